@@ -3,12 +3,36 @@
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
+#include "platform/cp936_text.h"
 #include "platform/directory_lister_win.h"
 #include "platform/file_operations_win.h"
 #include "rename/collection.h"
 #include "rename/rename_loop.h"
 
+#include <functional>
+
 namespace rr::app {
+
+namespace {
+
+constexpr char kRunCutShortText[] = "运行中途出错（内存不足），已经停止；未处理的文件保持原样。";
+
+// After collection, which empties the lower list, so the word stays in view for the run.
+void tellArchiverMissing(ui::Units& units) {
+    constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
+    int number = units.rowCount(kList) + 1;
+    units.appendRows(kList, {ui::Row{cp936::decimal(number), archiver::kArchiverMissingText}});
+}
+
+// Telling may fail as the run did; the window still hears of the end.
+void tellRunCutShort(ui::Units& units) noexcept {
+    try {
+        units.setText(ui::UnitId::标签3, kRunCutShortText);
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 RenameJob::RenameJob() : lister_(std::make_unique<platform::WindowsDirectoryLister>()) {}
 
@@ -23,10 +47,29 @@ void RenameJob::start(ui::Units& units, ui::RunRequest request) {
     if (worker_.joinable()) {
         worker_.join();
     }
-    worker_ = std::thread([this, &units, request = std::move(request)] { run(units, request); });
+    std::function<void()> finished = request.finished;
+    try {
+        worker_ =
+            std::thread([this, &units, request = std::move(request)] { run(units, request); });
+    } catch (...) {
+        // No thread to be had: the press ends here and the window takes the next one.
+        finished();
+    }
 }
 
 void RenameJob::run(ui::Units& units, const ui::RunRequest& request) {
+    // No exception may leave the thread; the window must hear of the run's end whatever
+    // happens, or it would never take another press. Memory running out on a huge tree is
+    // the one realistic cause, and then nothing is half done: each file operation is whole.
+    try {
+        work(units, request);
+    } catch (...) {
+        tellRunCutShort(units);
+    }
+    request.finished();
+}
+
+void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     const std::atomic<bool>* stop = request.stopRequested.get();
     // Written out afresh for each run, before the first inspection.
     archiver::Deployment deployment = archiver::deployArchiver(archiver::archiverImage());
@@ -35,9 +78,11 @@ void RenameJob::run(ui::Units& units, const ui::RunRequest& request) {
     }
     archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path());
     rename::collectArchives(units, *lister_, stop);
+    if (!deployment.usable() || work_->path().empty()) {
+        tellArchiverMissing(units);
+    }
     platform::WindowsFileOperations files;
     rename::renameArchives(units, inspector, files, request.suffixTest, stop);
-    request.finished();
 }
 
 } // namespace rr::app

@@ -24,6 +24,7 @@ public:
 
 private:
     void run(ui::Units& units, const ui::RunRequest& request);
+    void work(ui::Units& units, const ui::RunRequest& request);
 
     std::unique_ptr<rename::DirectoryLister> lister_;
     // The archiver's output files of this process; removed when the tool ends.

@@ -9,6 +9,17 @@
 
 namespace rr::archiver {
 
+namespace {
+
+// The run's memory stays bounded whatever an archive holds. A listing takes about 100 bytes
+// an entry, so this passes some 600,000 entries; a larger one is no listing, and its archive
+// is left as it is.
+constexpr std::size_t kMaxListingBytes = 64u << 20;
+// Comments are text for people; none of any use comes near this.
+constexpr std::size_t kMaxCommentBytes = 16u << 20;
+
+} // namespace
+
 ArchiveInspector::ArchiveInspector(std::string archiverPath, std::string workDirectory)
     : archiverPath_(std::move(archiverPath)), workDirectory_(std::move(workDirectory)) {}
 
@@ -28,7 +39,8 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
     if (!command || !platform::runAndWait(archiverPath_, *command, listingPath())) {
         return {};
     }
-    return readListing(platform::readFileWhenReleased(listingPath()), archivePath);
+    return readListing(platform::readFileWhenReleased(listingPath(), kMaxListingBytes),
+                       archivePath);
 }
 
 std::string ArchiveInspector::readComment(const std::string& archivePath) {
@@ -41,7 +53,7 @@ std::string ArchiveInspector::readComment(const std::string& archivePath) {
     if (!command || !platform::runAndWait(archiverPath_, *command, std::string())) {
         return {};
     }
-    return platform::readFileWhenReleased(commentPath());
+    return platform::readFileWhenReleased(commentPath(), kMaxCommentBytes);
 }
 
 } // namespace rr::archiver

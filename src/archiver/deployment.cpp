@@ -26,6 +26,14 @@ std::string Deployment::archiverPath() const {
     return temporaryDirectory + std::string(kArchiverName);
 }
 
+bool Deployment::usable() const {
+    if (written) {
+        return true;
+    }
+    DWORD attributes = GetFileAttributesA(archiverPath().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 Deployment deployArchiver(std::string_view image) {
     Deployment deployment;
     deployment.temporaryDirectory = temporaryDirectory();

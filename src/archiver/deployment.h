@@ -15,7 +15,14 @@ struct Deployment {
     bool written = false;
 
     std::string archiverPath() const;
+    // True when inspections can start an archiver: this deployment wrote it, or a copy that
+    // could not be overwritten is there.
+    bool usable() const;
 };
+
+// Told once in a run whose archiver could neither be written nor found.
+constexpr char kArchiverMissingText[] =
+    "无法在临时目录中写出压缩包查看程序 myrar.exe：本次未能查看任何压缩包，所有文件保持原样。";
 
 // Looks the Temporary directory up afresh and writes the whole image again.
 Deployment deployArchiver(std::string_view image);

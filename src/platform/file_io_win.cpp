@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <limits>
 
 namespace rr::platform {
@@ -24,7 +25,7 @@ bool writeFile(const std::string& name, std::string_view bytes) {
     return written == bytes.size();
 }
 
-std::string readFile(const std::string& name) {
+std::string readFile(const std::string& name, std::size_t maxBytes) {
     if (name.empty()) {
         return {};
     }
@@ -35,7 +36,10 @@ std::string readFile(const std::string& name) {
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
-        size.QuadPart > std::numeric_limits<DWORD>::max()) {
+        size.QuadPart > std::numeric_limits<DWORD>::max() ||
+        static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+        // Said plainly, so no caller waits for a file that will never be read.
+        SetLastError(ERROR_FILE_TOO_LARGE);
         return {};
     }
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
@@ -47,10 +51,10 @@ std::string readFile(const std::string& name) {
     return bytes;
 }
 
-std::string readFileWhenReleased(const std::string& name, unsigned waitMs) {
+std::string readFileWhenReleased(const std::string& name, std::size_t maxBytes, unsigned waitMs) {
     constexpr DWORD kPauseMs = 5;
     for (unsigned waited = 0;; waited += kPauseMs) {
-        std::string bytes = readFile(name);
+        std::string bytes = readFile(name, maxBytes);
         if (!bytes.empty() || GetLastError() != ERROR_SHARING_VIOLATION || waited >= waitMs) {
             return bytes;
         }

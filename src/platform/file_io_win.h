@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reading and writing, and removing a file.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -11,13 +13,17 @@ namespace rr::platform {
 // opened, or when the write fails (the file then stays as far as it was written).
 bool writeFile(const std::string& name, std::string_view bytes);
 
+constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+
 // The whole content of an existing file, opened for reading and letting others read. A
-// missing, empty or unreadable file, or an empty name, gives no bytes.
-std::string readFile(const std::string& name);
+// missing, empty or unreadable file, a file larger than `maxBytes`, or an empty name, gives
+// no bytes.
+std::string readFile(const std::string& name, std::size_t maxBytes = kAnySize);
 
 // As readFile, but waits up to `waitMs` while another process still holds the file open for
 // writing: a program that has just ended may not yet have let go of its output file.
-std::string readFileWhenReleased(const std::string& name, unsigned waitMs = 2000);
+std::string readFileWhenReleased(const std::string& name, std::size_t maxBytes = kAnySize,
+                                 unsigned waitMs = 2000);
 
 // Removes the file if there is one; true when none is left under the name.
 bool removeFile(const std::string& name);

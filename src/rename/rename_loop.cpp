@@ -25,9 +25,12 @@ struct Action {
 
 class Loop {
 public:
+    // Rows already in the lower list (a word about the run itself) keep their numbers; the
+    // loop's rows follow them.
     Loop(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
          const std::string& suffixTest)
-        : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest) {}
+        : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
+          reported_(units.rowCount(UnitId::超级列表框2)) {}
 
     void row(int number) {
         units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
@@ -140,7 +143,7 @@ private:
     archiver::ArchiveLister& lister_;
     FileOperations& files_;
     const std::string& suffixTest_;
-    int reported_ = 0;
+    int reported_;
 };
 
 } // namespace

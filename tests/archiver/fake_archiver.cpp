@@ -1,7 +1,8 @@
 // A stand-in for myrar that shows what reached it. It splits its raw command line as the
 // archiver does (spaces and tabs separate, double quotes group and are dropped) and answers
 // "v" with a listing whose archive line is the archive argument and whose entries are the
-// other arguments, and "cw" by writing the archive argument into the comment file (nothing
+// other arguments (and a listing of some 70 MiB for an archive named "huge-listing..."), and
+// "cw" by writing the archive argument into the comment file (nothing
 // when the archive's name holds "nocomment").
 
 #include <windows.h>
@@ -60,6 +61,14 @@ int listing(const std::vector<std::string>& args) {
     std::vector<std::string> entries = {args[0], args[1]};
     for (std::size_t i = 3; i < args.size(); ++i) {
         entries.push_back(args[i]);
+    }
+    if (args[2].find("huge-listing") != std::string::npos) {
+        // Well past what the tool reads of a listing, in few lines.
+        constexpr int kHugeEntries = 8000;
+        constexpr std::size_t kHugeNameLength = 9000;
+        for (int i = 0; i < kHugeEntries; ++i) {
+            entries.push_back(std::string(kHugeNameLength, 'x') + std::to_string(i) + ".exe");
+        }
     }
     for (const auto& entry : entries) {
         printLine(" " + entry);

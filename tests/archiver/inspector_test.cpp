@@ -62,6 +62,16 @@ TEST_F(Inspector, ReadCommentYieldsTheFileAndNeverAStaleOne) {
     EXPECT_FALSE(fileExists(inspector.commentPath()));
 }
 
+TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
+    std::string path = tree / "huge-listing.rar";
+    ASSERT_TRUE(writeBytes(path, "x"));
+    auto listing = inspector.list(path);
+    EXPECT_EQ(listing.result, -1);
+    EXPECT_TRUE(listing.entries.empty());
+    // Refused for its size, not for a failed start: the stand-in did write it all.
+    EXPECT_GT(rr::test::fileSize(inspector.listingPath()), 64u << 20);
+}
+
 TEST(InspectorWithoutWorkDirectory, GivesNothing) {
     ArchiveInspector inspector(rr::test::hostPath(FAKE_ARCHIVER), "");
     EXPECT_EQ(inspector.list("C:\\a.rar").result, -1);

@@ -27,6 +27,8 @@ private:
 bool writeBytes(const std::string& path, const std::string& bytes);
 std::string readBytes(const std::string& path);
 bool fileExists(const std::string& path);
+// The size of a file in bytes; 0 when there is none.
+unsigned long long fileSize(const std::string& path);
 bool makeDirectory(const std::string& path);
 // A path of the build machine (as CMake gives it) as the Windows program sees it: Wine shows
 // the build machine's root as drive Z:.

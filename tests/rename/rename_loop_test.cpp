@@ -72,6 +72,14 @@ TEST_F(RenameLoop, RenamesAfterTheMatchingEntryAndReportsEachStep) {
     EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2"}));
 }
 
+TEST_F(RenameLoop, RowsAlreadyInTheLowerListKeepTheirNumbers) {
+    units.rows[UnitId::超级列表框2] = {{"1", "a word about the run"}};
+    file("D:\\g\\a.rar");
+    lister.add("D:\\g\\a.rar", {"setup.exe"});
+    run();
+    EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(RenameLoop, EmptyListStillGetsTheClosingMessageOnce) {
     run();
     EXPECT_EQ(units.history[UnitId::标签3], (std::vector<std::string>{kFinished}));

@@ -2,6 +2,7 @@
 // program, real archives in a temporary tree.
 
 #include "app/rename_job.h"
+#include "archiver/deployment.h"
 #include "rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
@@ -10,7 +11,11 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 using rr::ui::UnitId;
 
@@ -31,6 +36,35 @@ rar_writer::Archive archiveOf(const Names& names) {
 
 bool exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Points the user's temporary directory elsewhere for as long as it lives.
+class TemporaryDirectoryOverride {
+public:
+    explicit TemporaryDirectoryOverride(const std::string& directory) {
+        for (const char* name : kNames) {
+            char old[MAX_PATH] = {};
+            GetEnvironmentVariableA(name, old, sizeof(old));
+            saved_.push_back(old);
+            SetEnvironmentVariableA(name, directory.c_str());
+        }
+    }
+    ~TemporaryDirectoryOverride() {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            SetEnvironmentVariableA(kNames[i], saved_[i].empty() ? nullptr : saved_[i].c_str());
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"TMP", "TEMP"};
+    std::vector<std::string> saved_;
+};
+
+std::size_t peakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
 }
 
 class RenameRun : public testing::Test {
@@ -189,6 +223,70 @@ TEST_F(RenameRun, EmptySuffixAndSuffixWithItsDotMatchNothingOrdinary) {
     EXPECT_TRUE(exists(a));
     EXPECT_TRUE(column(UnitId::超级列表框2, 1).empty());
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
+}
+
+TEST_F(RenameRun, WithoutAnArchiverEveryFileStaysAndTheUserIsToldOnce) {
+    std::string a = archive("a.rar", archiveOf({"setup.exe"}));
+    std::string b = archive("sub\\b.rar", archiveOf({"tool.exe"}));
+    {
+        // Neither myrar.exe nor the work directory can be written there.
+        TemporaryDirectoryOverride temp(folder_.path() + "\\no such folder\\");
+        run();
+    }
+    EXPECT_TRUE(exists(a));
+    EXPECT_TRUE(exists(b));
+    EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
+    EXPECT_EQ(column(UnitId::超级列表框2, 1), Names{rr::archiver::kArchiverMissingText});
+    EXPECT_EQ(column(UnitId::超级列表框2, 0), Names{"1"});
+}
+
+TEST_F(RenameRun, FilesThatOnlyLookLikeArchivesAreLeftAlone) {
+    std::string empty = folder_.addFile("empty.rar", "");
+    std::string oneByte = folder_.addFile("one.rar", "R");
+    std::string signatureOnly = folder_.addFile("sig.rar", "Rar!\x1a\x07\x01");
+    // A folder named like an archive is walked into, never renamed.
+    std::string inside = archive("folder.rar\\inner.rar", archiveOf({"renamed.exe"}));
+    run();
+    for (const auto& path : {empty, oneByte, signatureOnly}) {
+        EXPECT_TRUE(exists(path)) << path;
+    }
+    EXPECT_EQ(GetFileAttributesA(at("folder.rar").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              DWORD{FILE_ATTRIBUTE_DIRECTORY});
+    EXPECT_FALSE(exists(inside));
+    EXPECT_TRUE(exists(at("folder.rar\\renamed.rar")));
+    EXPECT_EQ(column(UnitId::超级列表框2, 1), Names{inside + " → renamed.rar"});
+    EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
+}
+
+// A listing of 100,000 entries (some 10 MB of text) is read whole; the one matching entry
+// stands last.
+TEST_F(RenameRun, AnArchiveOfAHundredThousandEntries) {
+    constexpr int kEntries = 100000;
+    rar_writer::Archive big;
+    big.format = rar_writer::Format::Rar5;
+    big.items.reserve(kEntries);
+    for (int i = 0; i < kEntries - 1; ++i) {
+        rar_writer::Item item;
+        item.name = "data/part" + std::to_string(i) + ".bin";
+        big.items.push_back(item);
+    }
+    rar_writer::Item last;
+    last.name = "bin/last.exe";
+    big.items.push_back(last);
+    std::string path = archive("big.rar", big);
+    std::size_t peakBefore = peakWorkingSet();
+
+    auto start = std::chrono::steady_clock::now();
+    run();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(exists(at("last.rar")));
+    std::size_t growth = peakWorkingSet() - peakBefore;
+    std::printf("100,000 entries: run %.2f s, peak working set grew %.1f MiB\n", seconds,
+                growth / 1048576.0);
+    EXPECT_LT(growth, std::size_t{160} << 20);
 }
 
 TEST_F(RenameRun, EmptyFolderStillEndsWithTheClosingMessage) {
