@@ -55,9 +55,10 @@ rr_build() {
     cmake --build "$dir" -- -j"$(nproc)"
 }
 
-# rr_wine_env TREE: exports the Wine environment of build/TREE and makes its prefix once.
+# rr_wine_env TREE [PREFIX]: exports the Wine environment of build/TREE and makes its prefix
+# (build/TREE/wineprefix unless given) once.
 rr_wine_env() {
-    export WINEPREFIX="$RR_ROOT/build/$1/wineprefix" WINEDEBUG=-all
+    export WINEPREFIX="${2:-$RR_ROOT/build/$1/wineprefix}" WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         rr_log "creating Wine prefix $WINEPREFIX"
