@@ -1,5 +1,6 @@
-// The building blocks every decompressor shares: bit reader, prefix codes, LZ window.
+// The building blocks every decompressor shares: bit reader, prefix codes, LZ window, CRC32.
 #include "unpack/bit_reader.h"
+#include "unpack/crc32.h"
 #include "unpack/huffman.h"
 #include "unpack/lz_window.h"
 #include "unpack/unpack.h"
@@ -9,6 +10,44 @@
 #include <vector>
 
 using namespace myrar::unpack;
+
+namespace {
+
+// One bit at a time, straight from the polynomial: the reference the fast CRC must equal.
+uint32_t crc32Bitwise(const std::vector<uint8_t>& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+uint32_t crcGoingOn(uint32_t previous, const uint8_t* data, size_t size) {
+    Crc32 crc(previous);
+    crc.update(data, size);
+    return crc.value();
+}
+
+} // namespace
+
+TEST(Crc32, EqualsTheBitwiseCrcAtEveryLengthAndSplit) {
+    EXPECT_EQ(crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+    std::vector<uint8_t> data;
+    uint32_t seed = 12345;
+    for (size_t length = 0; length <= 67; ++length) {
+        const uint32_t whole = crc32Bitwise(data);
+        EXPECT_EQ(crc32(data.data(), data.size()), whole) << length;
+        for (size_t split = 0; split <= length; ++split) {
+            uint32_t first = crcGoingOn(0, data.data(), split);
+            ASSERT_EQ(crcGoingOn(first, data.data() + split, length - split), whole)
+                << length << " split at " << split;
+        }
+        seed = seed * 1103515245u + 12345u;
+        data.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+}
 
 TEST(BitReader, ReadsMostSignificantBitFirstAndZerosPastTheEnd) {
     const uint8_t data[] = {0xA5, 0x3C};
