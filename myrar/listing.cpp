@@ -273,6 +273,23 @@ std::string formatDetails(const Entry& e) {
     return line;
 }
 
+namespace {
+
+constexpr std::size_t kSpillBytes = 64 * 1024;
+
+// The empty line and the archive line.
+std::string archiveHead(const ArchiveInfo& info, const std::string& path) {
+    return kLineEnd + archiveLine(info, path) + kLineEnd;
+}
+
+// From the empty line after the archive line to the separator above the first entry.
+std::string entryBlockHead() {
+    return std::string(kLineEnd) + kPathTitle + kLineEnd + kTitleLine + kLineEnd + kSeparator +
+           kLineEnd;
+}
+
+} // namespace
+
 int listArchive(const std::string& path, const std::optional<std::string>& password,
                 CommandOutput& output) {
     output.out += bannerLines();
@@ -288,6 +305,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
 
     std::string comment;
     std::string body;
+    bool spilling = false;
     std::uint64_t count = 0;
     std::uint64_t totalSize = 0;
     std::uint64_t totalPacked = 0;
@@ -303,7 +321,18 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
                 totalSize += e.unpackedSize;
             }
             inFile = true;
-        } else if (e.kind == EntryKind::ArchiveComment && comment.empty()) {
+            if (output.spill && body.size() >= kSpillBytes) {
+                // The comment stands before the first entry, so all above the entries is
+                // known by now.
+                if (!spilling)
+                    output.out += comment + archiveHead(reader.info(), path) + entryBlockHead();
+                spilling = true;
+                output.out += body;
+                body.clear();
+                output.spill(output.out);
+                output.out.clear();
+            }
+        } else if (e.kind == EntryKind::ArchiveComment && comment.empty() && !spilling) {
             bool ok = false, damaged = false;
             std::string text = commentForDisplay(e, reader.info(), source, password, ok, &damaged);
             if (ok)
@@ -325,13 +354,14 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
         return failure(s, path, output);
 
     const ArchiveInfo& info = reader.info();
-    output.out += comment;
-    output.out += kLineEnd + archiveLine(info, path) + kLineEnd;
-    if (count == 0 && body.empty()) {
+    if (!spilling)
+        output.out += comment + archiveHead(info, path);
+    if (!spilling && count == 0 && body.empty()) {
         output.out += std::string(kNoFiles) + kLineEnd;
     } else {
-        output.out += std::string(kLineEnd) + kPathTitle + kLineEnd + kTitleLine + kLineEnd +
-                      kSeparator + kLineEnd + body + kSeparator + kLineEnd;
+        if (!spilling)
+            output.out += entryBlockHead();
+        output.out += body + kSeparator + kLineEnd;
         std::string totals = rightAligned(number(count), 5);
         totals += " " + rightAligned(number(totalSize), 16);
         totals += " " + rightAligned(number(totalPacked), 8);

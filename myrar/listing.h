@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,10 @@ namespace myrar {
 struct CommandOutput {
     std::string out; // standard output
     std::string err; // error output
+    // When set, a long listing hands what is complete of `out` over in pieces of some 64 KiB
+    // and keeps only the rest, so memory stays bounded whatever the archive holds. The bytes
+    // handed over and then left in `out` are those an unset `spill` leaves in `out` alone.
+    std::function<void(const std::string&)> spill;
 };
 
 // The two banner lines of our own, each with its CR LF, after the leading empty line.

@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
     if (!args.unknownSwitch.empty())
         return usage("未知的开关: " + args.unknownSwitch);
     myrar::CommandOutput output;
+    output.spill = [](const std::string& piece) {
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    };
     int code = myrar::kExitOk;
     if ((args.command == "v" || args.command == "V") && !args.archive.empty()) {
         code = myrar::listArchive(args.archive, args.password, output);

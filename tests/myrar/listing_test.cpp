@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,39 @@ TEST(Listing, HeaderPasswordMissingOrWrongLeavesOnlyTheBanner) {
         myrar::CommandOutput out;
         EXPECT_EQ(listIn(dir, "other.rar", std::string("other password"), out), myrar::kExitOk);
         EXPECT_NE(out.out.find("\\"), std::string::npos);
+    }
+}
+
+// A long listing goes out in bounded pieces, and they add up to the very same bytes.
+TEST(Listing, LongListingSpillsInBoundedPiecesWithTheSameBytes) {
+    TempDir dir;
+    for (Format format : {Format::Rar4, Format::Rar5}) {
+        rar_writer::Archive many;
+        many.format = format;
+        many.comment = "a comment above the entries";
+        for (int i = 0; i < 5000; ++i) {
+            rar_writer::Item item;
+            item.name = "folder/entry " + std::to_string(i) + ".dat";
+            item.data = "x";
+            many.items.push_back(item);
+        }
+        dir.save("many.rar", many);
+
+        myrar::CommandOutput whole;
+        ASSERT_EQ(listIn(dir, "many.rar", std::nullopt, whole), myrar::kExitOk);
+        myrar::CommandOutput pieces;
+        std::string spilled;
+        std::size_t largest = 0;
+        pieces.spill = [&](const std::string& piece) {
+            spilled += piece;
+            largest = std::max(largest, piece.size());
+        };
+        ASSERT_EQ(listIn(dir, "many.rar", std::nullopt, pieces), myrar::kExitOk);
+
+        EXPECT_EQ(spilled + pieces.out, whole.out);
+        EXPECT_GT(spilled.size(), whole.out.size() / 2) << "most of it went out early";
+        EXPECT_LT(largest, std::size_t{80} << 10);
+        EXPECT_LT(pieces.out.size(), std::size_t{80} << 10);
     }
 }
 
