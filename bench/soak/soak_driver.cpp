@@ -5,7 +5,7 @@
 // checked against the manifest.
 
 #include "fate_check.h"
-#include "list_reader.h"
+#include "list_view_reader.h"
 #include "platform/unique_handle_win.h"
 #include "rename/rename_loop.h"
 #include "soak_tree.h"
@@ -352,9 +352,9 @@ RunFigures pressAndFollow(const Tool& tool, int sampleEvery) {
     figures.upperRows =
         SendMessageA(GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框1)),
                      LVM_GETITEMCOUNT, 0, 0);
-    figures.lowerRows =
-        soak::readColumn(tool.process.get(),
-                         GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框2)), 1);
+    figures.lowerRows = rr::test::readColumn(
+        tool.process.get(), GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框2)),
+        1);
     return figures;
 }
 

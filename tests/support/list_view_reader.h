@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace soak {
+namespace rr::test {
 
 // The text of `column` in every row of `list`; empty when the other process's memory cannot
 // be reached.
 std::vector<std::string> readColumn(HANDLE process, HWND list, int column);
 
-} // namespace soak
+} // namespace rr::test

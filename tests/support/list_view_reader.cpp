@@ -1,10 +1,10 @@
-#include "list_reader.h"
+#include "list_view_reader.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-namespace soak {
+namespace rr::test {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::vector<std::string> readColumn(HANDLE process, HWND list, int column) {
     return cells;
 }
 
-} // namespace soak
+} // namespace rr::test
