@@ -1,0 +1,323 @@
+// A rename run whose tree changes under it: the real directory walk, the real file operations
+// and the real carried myrar.exe over archives in a temporary tree, with one fault made on the
+// file system after collection, just before one archive's listing or just after it. Whatever
+// the fault did stays as it left it; every other archive meets its ordinary fate.
+
+#include "archiver/archive_inspector.h"
+#include "archiver/archiver_image.h"
+#include "archiver/deployment.h"
+#include "fake_units.h"
+#include "platform/directory_lister_win.h"
+#include "platform/file_operations_win.h"
+#include "platform/unique_handle_win.h"
+#include "platform/work_directory_win.h"
+#include "rar_writer.h"
+#include "rename/collection.h"
+#include "rename/rename_loop.h"
+#include "ui/window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using rr::platform::UniqueHandle;
+using rr::ui::UnitId;
+
+// Relative path to content; a folder stands as kFolder.
+using Tree = std::map<std::string, std::string>;
+const std::string kFolder = "<folder>";
+
+const std::string kRenamed = "a.rar";          // holds setup.exe
+const std::string kKept = "keep.rar";          // holds nothing that matches
+const std::string kVictimFolder = "victim";    // the folder a fault may strike
+const std::string kVictim = "victim\\v.rar";   // holds victim.exe; the archive a fault strikes
+const std::string kLate = "z\\y\\last.rar";    // holds late.exe; listed after the victim
+const std::string kMovedFolder = "moved";      // where a renamed victim folder goes
+const std::string kSideFile = "victim\\n.tmp"; // a replacement is written here first
+
+std::string archiveHolding(const std::vector<std::string>& names) {
+    rar_writer::Archive a;
+    for (const auto& name : names) {
+        rar_writer::Item item;
+        item.name = name;
+        item.data = "data of " + name;
+        a.items.push_back(item);
+    }
+    std::vector<std::uint8_t> bytes = rar_writer::write(a);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Longer than the victim, and holding a name that would rename it.
+const std::string& replacement() {
+    static const std::string bytes = archiveHolding({"other.exe", "more data.txt"});
+    return bytes;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+struct FindHandle {
+    HANDLE handle;
+    ~FindHandle() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            FindClose(handle);
+        }
+    }
+};
+
+void snapshotInto(const std::string& root, const std::string& relative, Tree& tree) {
+    std::string directory = relative.empty() ? root : root + "\\" + relative;
+    WIN32_FIND_DATAA data;
+    FindHandle find{FindFirstFileA((directory + "\\*").c_str(), &data)};
+    if (find.handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        std::string path = relative.empty() ? name : relative + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[path] = kFolder;
+            snapshotInto(root, path, tree);
+        } else {
+            tree[path] = readAll(root + "\\" + path);
+        }
+    } while (FindNextFileA(find.handle, &data));
+}
+
+// Every file and folder below `root`, with every file's bytes.
+Tree snapshot(const std::string& root) {
+    Tree tree;
+    snapshotInto(root, "", tree);
+    return tree;
+}
+
+void moveInModel(Tree& tree, const std::string& from, const std::string& to) {
+    tree[to] = tree.at(from);
+    tree.erase(from);
+}
+
+bool writeWhole(const std::string& path, const std::string& bytes) {
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.valid() &&
+           WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) &&
+           written == bytes.size();
+}
+
+// One fault: what it does to the file system under `root` (a handle it gives stays open until
+// the run has ended) and the same change made to the model of the tree.
+struct Fault {
+    const char* name;
+    bool folderFault; // also struck after collection; an archive changed then is just an archive
+    std::function<UniqueHandle(const std::string& root)> strike;
+    std::function<void(Tree&)> model;
+};
+
+const std::vector<Fault>& faults() {
+    static const std::vector<Fault> all = {
+        {"FolderRemoved", true,
+         [](const std::string& root) {
+             EXPECT_TRUE(DeleteFileA((root + "\\" + kVictim).c_str()));
+             EXPECT_TRUE(RemoveDirectoryA((root + "\\" + kVictimFolder).c_str()));
+             return UniqueHandle();
+         },
+         [](Tree& tree) {
+             tree.erase(kVictim);
+             tree.erase(kVictimFolder);
+         }},
+        {"FolderRenamed", true,
+         [](const std::string& root) {
+             EXPECT_TRUE(MoveFileA((root + "\\" + kVictimFolder).c_str(),
+                                   (root + "\\" + kMovedFolder).c_str()));
+             return UniqueHandle();
+         },
+         [](Tree& tree) {
+             moveInModel(tree, kVictim, kMovedFolder + "\\v.rar");
+             moveInModel(tree, kVictimFolder, kMovedFolder);
+         }},
+        {"ArchiveDeleted", false,
+         [](const std::string& root) {
+             EXPECT_TRUE(DeleteFileA((root + "\\" + kVictim).c_str()));
+             return UniqueHandle();
+         },
+         [](Tree& tree) { tree.erase(kVictim); }},
+        {"ArchiveReplacedByFolder", false,
+         [](const std::string& root) {
+             std::string path = root + "\\" + kVictim;
+             EXPECT_TRUE(DeleteFileA(path.c_str()));
+             EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+             return UniqueHandle();
+         },
+         [](Tree& tree) { tree[kVictim] = kFolder; }},
+        {"ArchiveReplacedByAnother", false,
+         [](const std::string& root) {
+             std::string side = root + "\\" + kSideFile;
+             EXPECT_TRUE(writeWhole(side, replacement()));
+             EXPECT_TRUE(MoveFileExA(side.c_str(), (root + "\\" + kVictim).c_str(),
+                                     MOVEFILE_REPLACE_EXISTING));
+             return UniqueHandle();
+         },
+         [](Tree& tree) { tree[kVictim] = replacement(); }},
+        {"ArchiveRewrittenInPlace", false,
+         [](const std::string& root) {
+             EXPECT_TRUE(writeWhole(root + "\\" + kVictim, replacement()));
+             return UniqueHandle();
+         },
+         [](Tree& tree) { tree[kVictim] = replacement(); }},
+        {"ArchiveLocked", false,
+         [](const std::string& root) {
+             UniqueHandle hold(CreateFileA((root + "\\" + kVictim).c_str(), GENERIC_READ, 0,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+             EXPECT_TRUE(hold.valid()) << GetLastError();
+             return hold;
+         },
+         [](Tree&) {}},
+    };
+    return all;
+}
+
+enum class Moment { AfterCollection, BeforeListing, AfterListing };
+
+struct Case {
+    const Fault* fault;
+    Moment moment;
+};
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    for (const Fault& fault : faults()) {
+        if (fault.folderFault) {
+            cases.push_back({&fault, Moment::AfterCollection});
+        }
+        cases.push_back({&fault, Moment::BeforeListing});
+        cases.push_back({&fault, Moment::AfterListing});
+    }
+    return cases;
+}
+
+std::string nameOf(const Case& c) {
+    static const char* const moments[] = {"AfterCollection", "BeforeListing", "AfterListing"};
+    return std::string(c.fault->name) + "_" + moments[static_cast<int>(c.moment)];
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return nameOf(info.param);
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << nameOf(c);
+}
+
+// The real lister, with a fault struck just before or just after one chosen archive's listing.
+class FaultingLister : public rr::archiver::ArchiveLister {
+public:
+    FaultingLister(rr::archiver::ArchiveLister& real, std::string chosen, Moment moment,
+                   std::function<void()> fault)
+        : real_(real), chosen_(std::move(chosen)), moment_(moment), fault_(std::move(fault)) {}
+
+    rr::archiver::Listing list(const std::string& archivePath) override {
+        bool chosen = archivePath == chosen_;
+        if (chosen && moment_ == Moment::BeforeListing) {
+            strike();
+        }
+        rr::archiver::Listing listing = real_.list(archivePath);
+        if (chosen && moment_ == Moment::AfterListing) {
+            strike();
+        }
+        return listing;
+    }
+    int strikes() const { return strikes_; }
+
+private:
+    void strike() {
+        ++strikes_;
+        fault_();
+    }
+
+    rr::archiver::ArchiveLister& real_;
+    std::string chosen_;
+    Moment moment_;
+    std::function<void()> fault_;
+    int strikes_ = 0;
+};
+
+class RunFaults : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(deployment_.written) << "the carried archiver could not be written out";
+        ASSERT_FALSE(work_.path().empty());
+        add(kRenamed, archiveHolding({"readme.txt", "setup.exe"}));
+        add(kKept, archiveHolding({"readme.txt"}));
+        add(kVictim, archiveHolding({"victim.exe"}));
+        add(kLate, archiveHolding({"late.exe"}));
+    }
+
+    void add(const std::string& relative, const std::string& bytes) {
+        ASSERT_TRUE(writeWhole(folder_.addFile(relative, ""), bytes)) << relative;
+    }
+    std::string at(const std::string& relative) const { return folder_.path() + "\\" + relative; }
+
+    rr::test::TempFolder folder_;
+    rr::archiver::Deployment deployment_ =
+        rr::archiver::deployArchiver(rr::archiver::archiverImage());
+    rr::platform::WorkDirectory work_{deployment_.temporaryDirectory};
+};
+
+TEST_P(RunFaults, TheFaultedRowIsPassedOverAndEveryOtherArchiveMeetsItsFate) {
+    const Fault& fault = *GetParam().fault;
+    const Moment moment = GetParam().moment;
+    Tree expected = snapshot(folder_.path());
+    fault.model(expected);
+    moveInModel(expected, kRenamed, "setup.rar");
+    moveInModel(expected, kLate, "z\\y\\late.rar");
+
+    rr::test::FakeUnits units;
+    units.texts[UnitId::编辑框_路径] = folder_.path();
+    rr::platform::WindowsDirectoryLister directories;
+    ASSERT_EQ(rr::rename::collectArchives(units, directories), 4u);
+
+    UniqueHandle held;
+    auto strike = [&] { held = fault.strike(folder_.path()); };
+    if (moment == Moment::AfterCollection) {
+        strike();
+    }
+    rr::archiver::ArchiveInspector inspector(deployment_.archiverPath(), work_.path());
+    FaultingLister lister(inspector, at(kVictim), moment, strike);
+    rr::platform::WindowsFileOperations files;
+    rr::rename::LoopTotals totals = rr::rename::renameArchives(units, lister, files, ".exe");
+    held.reset();
+
+    EXPECT_EQ(lister.strikes(), moment == Moment::AfterCollection ? 0 : 1);
+    EXPECT_EQ(snapshot(folder_.path()), expected);
+    EXPECT_EQ(totals.rows, 4);
+    EXPECT_EQ(totals.renamed, 2);
+    EXPECT_EQ(totals.deleted, 0);
+    const std::vector<std::string>& progress = units.history[UnitId::标签3];
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), std::string(rr::rename::kFinished)), 1);
+    EXPECT_EQ(units.texts[UnitId::标签3], rr::rename::kFinished);
+    // The victim's folder is listed before the deeper one, so the rows come in this order.
+    EXPECT_EQ(units.paths(UnitId::超级列表框2),
+              (std::vector<std::string>{at(kRenamed) + " → setup.rar", at(kLate) + " → late.rar"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RunFaults, testing::ValuesIn(allCases()), caseName);
+
+} // namespace
