@@ -289,6 +289,34 @@ TEST_F(RenameRun, AnArchiveOfAHundredThousandEntries) {
     EXPECT_LT(growth, std::size_t{160} << 20);
 }
 
+TEST_F(RenameRun, ADirectoryLinkToAnAncestorIsWalkedPastNotAround) {
+    std::string top = archive("a.rar", archiveOf({"setup.exe"}));
+    std::string inner = archive("sub\\b.rar", archiveOf({"start.exe"}));
+    // Made by the host, as a user's tree could hold it; TempFolder removes it with the host's
+    // rm -rf, which never follows it.
+    std::string link = at("sub\\loop");
+    ASSERT_TRUE(rr::test::runHostCommand("/bin/ln -s .. " + rr::test::unixPathOf(link)));
+    ASSERT_TRUE(rr::test::pumpUntil([&link] { return exists(link); }, 30000));
+    DWORD attributes = GetFileAttributesA(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        GTEST_SKIP() << "Wine does not show the host's link as a directory";
+    }
+    ASSERT_TRUE(exists(link + "\\sub\\b.rar")) << "the link leads back to the top folder";
+
+    run();
+
+    Names collected = column(UnitId::超级列表框1, 1);
+    std::sort(collected.begin(), collected.end());
+    EXPECT_EQ(collected, (Names{top, inner})) << "each real file once, none through the link";
+    EXPECT_TRUE(exists(at("setup.rar")));
+    EXPECT_TRUE(exists(at("sub\\start.rar")));
+    EXPECT_FALSE(exists(top) || exists(inner));
+    EXPECT_TRUE(exists(link + "\\setup.rar")) << "the link itself stays";
+    EXPECT_EQ(column(UnitId::超级列表框2, 1),
+              (Names{top + " → setup.rar", inner + " → start.rar"}));
+    EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
+}
+
 TEST_F(RenameRun, EmptyFolderStillEndsWithTheClosingMessage) {
     run();
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");

@@ -17,7 +17,8 @@ void pumpPending();
 // The host path of a Windows path under Wine, or empty text elsewhere.
 std::string unixPathOf(const std::string& path);
 
-// Runs a host program under Wine (start.exe /unix) and waits for it.
+// Starts a host program under Wine (start.exe /unix). Wine gives no handle of a host program
+// to wait on, so it may still be running on return: wait for what it does.
 bool runHostCommand(const std::string& commandLine);
 
 // A fresh folder under the temporary directory, removed with all it holds on destruction.
