@@ -43,6 +43,8 @@ const std::string kVictim = "victim\\v.rar";   // holds victim.exe; the archive 
 const std::string kLate = "z\\y\\last.rar";    // holds late.exe; listed after the victim
 const std::string kMovedFolder = "moved";      // where a renamed victim folder goes
 const std::string kSideFile = "victim\\n.tmp"; // a replacement is written here first
+const std::string kVictimTaken = "victim\\victim.rar"; // the victim's new name
+const std::string kTakenBytes = "a file the user keeps";
 
 std::string archiveHolding(const std::vector<std::string>& names) {
     rar_writer::Archive a;
@@ -122,18 +124,26 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
            written == bytes.size();
 }
 
+enum class Moment { AfterCollection, BeforeListing, AfterListing };
+// An archive changed after collection is just another archive; only its folder can fault then.
+const std::vector<Moment> kFolderMoments = {Moment::AfterCollection, Moment::BeforeListing,
+                                            Moment::AfterListing};
+const std::vector<Moment> kArchiveMoments = {Moment::BeforeListing, Moment::AfterListing};
+
 // One fault: what it does to the file system under `root` (a handle it gives stays open until
 // the run has ended) and the same change made to the model of the tree.
 struct Fault {
     const char* name;
-    bool folderFault; // also struck after collection; an archive changed then is just an archive
+    std::vector<Moment> moments;
     std::function<UniqueHandle(const std::string& root)> strike;
     std::function<void(Tree&)> model;
+    // What the lower list says of the victim after the path and its gap; nothing by default.
+    std::string_view report = {};
 };
 
 const std::vector<Fault>& faults() {
     static const std::vector<Fault> all = {
-        {"FolderRemoved", true,
+        {"FolderRemoved", kFolderMoments,
          [](const std::string& root) {
              EXPECT_TRUE(DeleteFileA((root + "\\" + kVictim).c_str()));
              EXPECT_TRUE(RemoveDirectoryA((root + "\\" + kVictimFolder).c_str()));
@@ -143,7 +153,7 @@ const std::vector<Fault>& faults() {
              tree.erase(kVictim);
              tree.erase(kVictimFolder);
          }},
-        {"FolderRenamed", true,
+        {"FolderRenamed", kFolderMoments,
          [](const std::string& root) {
              EXPECT_TRUE(MoveFileA((root + "\\" + kVictimFolder).c_str(),
                                    (root + "\\" + kMovedFolder).c_str()));
@@ -153,13 +163,13 @@ const std::vector<Fault>& faults() {
              moveInModel(tree, kVictim, kMovedFolder + "\\v.rar");
              moveInModel(tree, kVictimFolder, kMovedFolder);
          }},
-        {"ArchiveDeleted", false,
+        {"ArchiveDeleted", kArchiveMoments,
          [](const std::string& root) {
              EXPECT_TRUE(DeleteFileA((root + "\\" + kVictim).c_str()));
              return UniqueHandle();
          },
          [](Tree& tree) { tree.erase(kVictim); }},
-        {"ArchiveReplacedByFolder", false,
+        {"ArchiveReplacedByFolder", kArchiveMoments,
          [](const std::string& root) {
              std::string path = root + "\\" + kVictim;
              EXPECT_TRUE(DeleteFileA(path.c_str()));
@@ -167,7 +177,7 @@ const std::vector<Fault>& faults() {
              return UniqueHandle();
          },
          [](Tree& tree) { tree[kVictim] = kFolder; }},
-        {"ArchiveReplacedByAnother", false,
+        {"ArchiveReplacedByAnother", kArchiveMoments,
          [](const std::string& root) {
              std::string side = root + "\\" + kSideFile;
              EXPECT_TRUE(writeWhole(side, replacement()));
@@ -176,13 +186,13 @@ const std::vector<Fault>& faults() {
              return UniqueHandle();
          },
          [](Tree& tree) { tree[kVictim] = replacement(); }},
-        {"ArchiveRewrittenInPlace", false,
+        {"ArchiveRewrittenInPlace", kArchiveMoments,
          [](const std::string& root) {
              EXPECT_TRUE(writeWhole(root + "\\" + kVictim, replacement()));
              return UniqueHandle();
          },
          [](Tree& tree) { tree[kVictim] = replacement(); }},
-        {"ArchiveLocked", false,
+        {"ArchiveLocked", kArchiveMoments,
          [](const std::string& root) {
              UniqueHandle hold(CreateFileA((root + "\\" + kVictim).c_str(), GENERIC_READ, 0,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -190,11 +200,21 @@ const std::vector<Fault>& faults() {
              return hold;
          },
          [](Tree&) {}},
+        // The name is taken, so the archive would go to the Recycle Bin, but it cannot.
+        {"NameTakenWhileLocked",
+         {Moment::AfterListing},
+         [](const std::string& root) {
+             EXPECT_TRUE(writeWhole(root + "\\" + kVictimTaken, kTakenBytes));
+             UniqueHandle hold(CreateFileA((root + "\\" + kVictim).c_str(), GENERIC_READ, 0,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+             EXPECT_TRUE(hold.valid()) << GetLastError();
+             return hold;
+         },
+         [](Tree& tree) { tree[kVictimTaken] = kTakenBytes; },
+         rr::rename::kNameTakenKept},
     };
     return all;
 }
-
-enum class Moment { AfterCollection, BeforeListing, AfterListing };
 
 struct Case {
     const Fault* fault;
@@ -204,11 +224,9 @@ struct Case {
 std::vector<Case> allCases() {
     std::vector<Case> cases;
     for (const Fault& fault : faults()) {
-        if (fault.folderFault) {
-            cases.push_back({&fault, Moment::AfterCollection});
+        for (Moment moment : fault.moments) {
+            cases.push_back({&fault, moment});
         }
-        cases.push_back({&fault, Moment::BeforeListing});
-        cases.push_back({&fault, Moment::AfterListing});
     }
     return cases;
 }
@@ -262,7 +280,10 @@ private:
 class RunFaults : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(deployment_.written) << "the carried archiver could not be written out";
+        // Another test program running the archiver keeps it from being written again; the
+        // copy there is the same image.
+        ASSERT_NE(GetFileAttributesA(deployment_.archiverPath().c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the carried archiver could not be written out";
         ASSERT_FALSE(work_.path().empty());
         add(kRenamed, archiveHolding({"readme.txt", "setup.exe"}));
         add(kKept, archiveHolding({"readme.txt"}));
@@ -281,7 +302,7 @@ protected:
     rr::platform::WorkDirectory work_{deployment_.temporaryDirectory};
 };
 
-TEST_P(RunFaults, TheFaultedRowIsPassedOverAndEveryOtherArchiveMeetsItsFate) {
+TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
     const Fault& fault = *GetParam().fault;
     const Moment moment = GetParam().moment;
     Tree expected = snapshot(folder_.path());
@@ -314,8 +335,12 @@ TEST_P(RunFaults, TheFaultedRowIsPassedOverAndEveryOtherArchiveMeetsItsFate) {
     EXPECT_EQ(std::count(progress.begin(), progress.end(), std::string(rr::rename::kFinished)), 1);
     EXPECT_EQ(units.texts[UnitId::标签3], rr::rename::kFinished);
     // The victim's folder is listed before the deeper one, so the rows come in this order.
-    EXPECT_EQ(units.paths(UnitId::超级列表框2),
-              (std::vector<std::string>{at(kRenamed) + " → setup.rar", at(kLate) + " → late.rar"}));
+    std::vector<std::string> reports = {at(kRenamed) + " → setup.rar"};
+    if (!fault.report.empty()) {
+        reports.push_back(at(kVictim) + "  " + std::string(fault.report));
+    }
+    reports.push_back(at(kLate) + " → late.rar");
+    EXPECT_EQ(units.paths(UnitId::超级列表框2), reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RunFaults, testing::ValuesIn(allCases()), caseName);
