@@ -37,8 +37,9 @@ bool Deployment::usable() const {
 Deployment deployArchiver(std::string_view image) {
     Deployment deployment;
     deployment.temporaryDirectory = temporaryDirectory();
-    // A program built without its image must not truncate a good copy left by another.
-    deployment.written = !image.empty() && platform::writeFile(deployment.archiverPath(), image);
+    // A program built without its image must not truncate a good copy left by another. Another
+    // copy of the tool may be starting the archiver right now: it must find a whole one.
+    deployment.written = !image.empty() && platform::replaceFile(deployment.archiverPath(), image);
     return deployment;
 }
 

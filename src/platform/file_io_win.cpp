@@ -6,8 +6,15 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace rr::platform {
+
+namespace {
+
+constexpr char kPartSuffix[] = ".part";
+
+} // namespace
 
 bool writeFile(const std::string& name, std::string_view bytes) {
     if (name.empty() || bytes.size() > std::numeric_limits<DWORD>::max()) {
@@ -23,6 +30,22 @@ bool writeFile(const std::string& name, std::string_view bytes) {
         return false;
     }
     return written == bytes.size();
+}
+
+bool replaceFile(const std::string& name, std::string_view bytes) {
+    if (name.empty()) {
+        return false;
+    }
+    std::string part = name + "." + std::to_string(GetCurrentProcessId()) + kPartSuffix;
+    if (!writeFile(part, bytes)) {
+        removeFile(part);
+        return false;
+    }
+    if (!MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        removeFile(part);
+        return false;
+    }
+    return true;
 }
 
 std::string readFile(const std::string& name, std::size_t maxBytes) {

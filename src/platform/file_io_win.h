@@ -13,6 +13,12 @@ namespace rr::platform {
 // opened, or when the write fails (the file then stays as far as it was written).
 bool writeFile(const std::string& name, std::string_view bytes);
 
+// Puts `bytes` under `name` whole: written first under a name of this process's own beside it,
+// then moved over `name` in one step, so a reader opening `name` meanwhile finds the old file
+// or the new one, never a part. False, leaving `name` as it was, when either step fails (a
+// running or read-only copy cannot be replaced).
+bool replaceFile(const std::string& name, std::string_view bytes);
+
 constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
 
 // The whole content of an existing file, opened for reading and letting others read. A

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using rr::archiver::deployArchiver;
@@ -40,6 +43,8 @@ private:
     std::vector<Saved> saved_;
 };
 
+constexpr int kListingsWhileDeploying = 12;
+
 std::string image() {
     // Bytes that differ along their whole length, of the size the tool's image has.
     std::string bytes(148992, '\0');
@@ -69,6 +74,34 @@ TEST_F(Deployment, DeployingTwiceAndOverAStaleCopyLeavesExactlyTheImage) {
     EXPECT_TRUE(deployArchiver(image()).written);
     EXPECT_TRUE(deployArchiver(image()).written);
     EXPECT_TRUE(readBytes(target) == image());
+}
+
+TEST_F(Deployment, AnotherCopyListingMeanwhileAlwaysFindsAWholeArchiver) {
+    // Two copies of the tool: one deploying again and again, the other listing all along.
+    std::string archiver = readBytes(rr::test::hostPath(FAKE_ARCHIVER));
+    ASSERT_FALSE(archiver.empty());
+    ASSERT_TRUE(deployArchiver(archiver).written);
+    rr::platform::WorkDirectory work(tree.path());
+    rr::archiver::ArchiveInspector inspector(target, work.path());
+    std::atomic<bool> listing{true};
+    std::thread deployer([&] {
+        while (listing) {
+            deployArchiver(archiver);
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < kListingsWhileDeploying; ++i) {
+        failed += inspector.list(tree / "a.rar").result == 2 ? 0 : 1;
+    }
+    listing = false;
+    deployer.join();
+    EXPECT_EQ(failed, 0) << "of " << kListingsWhileDeploying << " listings";
+    WIN32_FIND_DATAA found;
+    HANDLE parts = FindFirstFileA((tree / "*.part").c_str(), &found);
+    EXPECT_EQ(parts, INVALID_HANDLE_VALUE) << "a part left behind: " << found.cFileName;
+    if (parts != INVALID_HANDLE_VALUE) {
+        FindClose(parts);
+    }
 }
 
 TEST_F(Deployment, ReadOnlyCopyStaysAsItWas) {
