@@ -124,6 +124,14 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
            written == bytes.size();
 }
 
+// Opened as another program would hold it: shared with no one.
+UniqueHandle lockVictim(const std::string& root) {
+    UniqueHandle hold(CreateFileA((root + "\\" + kVictim).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(hold.valid()) << GetLastError();
+    return hold;
+}
+
 enum class Moment { AfterCollection, BeforeListing, AfterListing };
 // An archive changed after collection is just another archive; only its folder can fault then.
 const std::vector<Moment> kFolderMoments = {Moment::AfterCollection, Moment::BeforeListing,
@@ -192,23 +200,13 @@ const std::vector<Fault>& faults() {
              return UniqueHandle();
          },
          [](Tree& tree) { tree[kVictim] = replacement(); }},
-        {"ArchiveLocked", kArchiveMoments,
-         [](const std::string& root) {
-             UniqueHandle hold(CreateFileA((root + "\\" + kVictim).c_str(), GENERIC_READ, 0,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-             EXPECT_TRUE(hold.valid()) << GetLastError();
-             return hold;
-         },
-         [](Tree&) {}},
+        {"ArchiveLocked", kArchiveMoments, lockVictim, [](Tree&) {}},
         // The name is taken, so the archive would go to the Recycle Bin, but it cannot.
         {"NameTakenWhileLocked",
          {Moment::AfterListing},
          [](const std::string& root) {
              EXPECT_TRUE(writeWhole(root + "\\" + kVictimTaken, kTakenBytes));
-             UniqueHandle hold(CreateFileA((root + "\\" + kVictim).c_str(), GENERIC_READ, 0,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-             EXPECT_TRUE(hold.valid()) << GetLastError();
-             return hold;
+             return lockVictim(root);
          },
          [](Tree& tree) { tree[kVictimTaken] = kTakenBytes; },
          rr::rename::kNameTakenKept},
