@@ -7,6 +7,7 @@
 #include "fate_check.h"
 #include "list_view_reader.h"
 #include "platform/unique_handle_win.h"
+#include "process_window.h"
 #include "rename/rename_loop.h"
 #include "soak_tree.h"
 #include "ui/main_window_layout.h"
@@ -92,28 +93,6 @@ struct Tool {
     HWND main = nullptr;
 };
 
-HWND findMainWindow(DWORD processId) {
-    struct Search {
-        DWORD id;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) {
-            auto* s = reinterpret_cast<Search*>(param);
-            char cls[64] = {};
-            GetClassNameA(window, cls, sizeof(cls));
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->id && std::string(cls) == kMainWindowClass) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 bool startTool(const std::string& exe, const std::string& directory, Tool& tool) {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -128,7 +107,7 @@ bool startTool(const std::string& exe, const std::string& directory, Tool& tool)
     tool.id = info.dwProcessId;
     WaitForInputIdle(info.hProcess, kWindowWaitMs);
     for (DWORD waited = 0; waited < kWindowWaitMs; waited += kPollMs) {
-        tool.main = findMainWindow(tool.id);
+        tool.main = rr::test::findProcessWindow(tool.id, kMainWindowClass);
         if (tool.main != nullptr) {
             return true;
         }

@@ -4,6 +4,7 @@
 
 #include "list_view_reader.h"
 #include "platform/unique_handle_win.h"
+#include "process_window.h"
 #include "rar_writer.h"
 #include "rename/rename_loop.h"
 #include "settings/settings_keeper.h"
@@ -58,28 +59,6 @@ std::string textOf(HWND window) {
     return text;
 }
 
-HWND findMainWindow(DWORD processId) {
-    struct Search {
-        DWORD id;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) {
-            auto* s = reinterpret_cast<Search*>(param);
-            char name[64] = {};
-            GetClassNameA(window, name, sizeof(name));
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s->id || std::string(name) != kMainWindowClass) {
-                return TRUE;
-            }
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 std::set<DWORD> threadsOf(DWORD processId) {
     std::set<DWORD> ids;
     UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
@@ -126,7 +105,7 @@ public:
         // any text set before.
         rr::test::pumpUntil(
             [this] {
-                main_ = findMainWindow(id_);
+                main_ = rr::test::findProcessWindow(id_, kMainWindowClass);
                 return main_ != nullptr && IsWindowVisible(main_);
             },
             kStartWaitMs);
