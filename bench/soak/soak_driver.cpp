@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,8 @@ public:
         }
     }
     const std::vector<Stall>& worst() const { return worst_; }
+    // Every probe of `kStallGoalMs` or more, with the row then in progress.
+    const std::vector<Stall>& slow() const { return slow_; }
     int probes() const { return probes_; }
     int over(double ms) const {
         return static_cast<int>(
@@ -208,7 +211,11 @@ private:
             double ms = msBetween(sent, Clock::now());
             ++probes_;
             all_.push_back(ms);
-            keep({ms, std::max(row, row_.load())});
+            Stall stall{ms, std::max(row, row_.load())};
+            keep(stall);
+            if (ms >= kStallGoalMs) {
+                slow_.push_back(stall);
+            }
             Sleep(kProbeEveryMs);
         }
     }
@@ -225,6 +232,7 @@ private:
     const std::atomic<int>& row_;
     std::atomic<bool> running_{true};
     std::vector<Stall> worst_;
+    std::vector<Stall> slow_;
     std::vector<double> all_;
     int probes_ = 0;
     std::thread thread_;
@@ -269,10 +277,12 @@ struct RunFigures {
     std::vector<Sample> samples;
     std::vector<Stall> worst;
     std::vector<Stall> controlWorst;
+    std::vector<Stall> slow;
     int probes = 0;
     int probesOverGoal = 0;
     LRESULT upperRows = 0;
-    std::vector<std::string> lowerRows; // column 1 of 超级列表框2
+    std::vector<std::string> lowerRows;  // column 1 of 超级列表框2
+    std::vector<std::string> upperPaths; // column 1 of 超级列表框1
 };
 
 // Presses 按钮2 and follows 标签3 until the closing message, sampling the process as the rows
@@ -328,13 +338,38 @@ RunFigures pressAndFollow(const Tool& tool, int sampleEvery) {
     figures.controlWorst = controlProber.worst();
     figures.probes = prober.probes();
     figures.probesOverGoal = prober.over(kStallGoalMs);
+    figures.slow = prober.slow();
     figures.upperRows =
         SendMessageA(GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框1)),
                      LVM_GETITEMCOUNT, 0, 0);
+    figures.upperPaths = rr::test::readColumn(
+        tool.process.get(), GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框1)),
+        1);
     figures.lowerRows = rr::test::readColumn(
         tool.process.get(), GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框2)),
         1);
     return figures;
+}
+
+// Which kinds of file the slow probes came at: a stall that follows one kind of row points at
+// what the tool does for that kind.
+void printSlowByKind(const RunFigures& run, const soak::Tree& tree) {
+    std::map<std::string, std::string> kindOf;
+    for (const soak::Expected& e : tree.files) {
+        kindOf[tree.root + "\\" + e.relative] = e.kind;
+    }
+    std::map<std::string, int> counts;
+    for (const Stall& s : run.slow) {
+        std::size_t index = static_cast<std::size_t>(s.row > 0 ? s.row - 1 : 0);
+        auto kind =
+            index < run.upperPaths.size() ? kindOf.find(run.upperPaths[index]) : kindOf.end();
+        ++counts[kind != kindOf.end() ? kind->second : "(before the first row)"];
+    }
+    std::printf("slow probes by the kind of the row in progress:");
+    for (const auto& [kind, n] : counts) {
+        std::printf(" %s %d;", kind.c_str(), n);
+    }
+    std::printf("\n");
 }
 
 void closeTool(Tool& tool) {
@@ -430,6 +465,7 @@ int main(int argc, char** argv) {
         std::printf(" %.0f@%d", s.ms, s.row);
     }
     std::printf("\n");
+    printSlowByKind(run, tree);
 
     soak::FateReport fates = soak::checkFates(tree);
     for (std::string& line : soak::checkReports(tree, run.lowerRows)) {
