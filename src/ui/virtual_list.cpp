@@ -7,8 +7,9 @@ namespace rr::ui {
 namespace {
 constexpr int kNumberColumn = 0;
 constexpr int kPathColumn = 1;
-// Setting the item count can cost a frame (seen under Wine), so while rows pour in the count
-// reaches the control at most this often.
+// Setting the item count can cost a frame (seen under Wine), so appended rows reach the control
+// on a timer at most this often, never inside the call that appends them: the rename run waits
+// for that call, and would wait a frame for every other archive.
 constexpr DWORD kCountRefreshMs = 100;
 } // namespace
 
@@ -65,12 +66,6 @@ void VirtualList::updateCount() {
 }
 
 void VirtualList::updateCountSoon() {
-    DWORD now = GetTickCount();
-    if (now - lastCountUpdate_ >= kCountRefreshMs) {
-        updateCount();
-        lastCountUpdate_ = now;
-        return;
-    }
     if (!countStale_) {
         countStale_ = true;
         SetTimer(GetParent(list_), timerId_, kCountRefreshMs, nullptr);

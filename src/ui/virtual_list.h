@@ -44,8 +44,6 @@ private:
 
     HWND list_ = nullptr;
     UINT_PTR timerId_ = 0;
-    // When rows last poured in; a count set by any other operation does not hold the next back.
-    DWORD lastCountUpdate_ = 0;
     bool countStale_ = false;
     std::vector<Row> rows_;
 };
