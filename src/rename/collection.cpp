@@ -41,8 +41,9 @@ std::size_t collectArchives(ui::Units& units, DirectoryLister& lister,
     units.deleteAllRows(UnitId::超级列表框1);
     units.deleteAllRows(UnitId::超级列表框2);
     if (root.empty()) {
-        // An empty box must never widen the walk to the current drive; say why nothing came.
-        units.appendRows(UnitId::超级列表框2, {{"", kNoDirectory}});
+        // An empty box must never widen the walk to the current drive; say why nothing came,
+        // numbered like every row of the list, so the rows that follow count on from it.
+        units.appendRows(UnitId::超级列表框2, {{"1", kNoDirectory}});
     }
     fillUpperList(units, found);
     units.setEnabled(UnitId::按钮2, true);

@@ -140,6 +140,7 @@ TEST(Collection, EmptyDirectoryBoxSaysSoAndWalksNothing) {
     EXPECT_TRUE(units.rows[UnitId::超级列表框1].empty());
     ASSERT_EQ(units.rows[UnitId::超级列表框2].size(), 1u);
     EXPECT_NE(units.rows[UnitId::超级列表框2][0].path.find("未选择目录"), std::string::npos);
+    EXPECT_EQ(units.rows[UnitId::超级列表框2][0].number, "1");
     EXPECT_EQ(units.enabled[UnitId::按钮2], true);
 }
 
