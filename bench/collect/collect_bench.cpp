@@ -2,7 +2,8 @@
 // FindFirstFileA/FindNextFileA walk of the same tree, in the same run. Also measures how long
 // the window's thread went without handling a message while the run worked.
 
-#include "app/rename_job.h"
+#include "platform/directory_lister_win.h"
+#include "rename/collection.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 
@@ -134,10 +135,19 @@ RunFigures pressAndWait(HWND main) {
 int main() {
     std::string root = makeTree();
 
-    rr::app::RenameJob job;
+    // Collection alone, on a thread of its own as in a real run: the tree's files are named
+    // .rar but are no archives, and listing 100,000 of them is the rename benchmark's business.
+    rr::platform::WindowsDirectoryLister lister;
+    std::thread collector;
     rr::ui::MainWindowHandlers handlers;
-    handlers.onRenamePressed = [&job](rr::ui::Units& units, rr::ui::RunRequest request) {
-        job.start(units, std::move(request));
+    handlers.onRenamePressed = [&](rr::ui::Units& units, rr::ui::RunRequest request) {
+        if (collector.joinable()) {
+            collector.join();
+        }
+        collector = std::thread([&units, &lister, request = std::move(request)] {
+            rr::rename::collectArchives(units, lister, request.stopRequested.get());
+            request.finished();
+        });
     };
     HWND main = rr::ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
     if (main == nullptr) {
@@ -165,6 +175,9 @@ int main() {
         if (run.seconds < best.seconds) {
             best = run;
         }
+    }
+    if (collector.joinable()) {
+        collector.join();
     }
     DestroyWindow(main);
 

@@ -2,11 +2,17 @@
 
 #include <windows.h>
 
+#include <winternl.h>
+
 namespace rr::platform {
 
 namespace {
 
 constexpr char kEveryEntry[] = "*.*";
+// FileInternalInformation: the file's index on its volume. GetFileInformationByHandle gives it
+// too, but asks for the volume's serial number each time, which costs Wine a volume query per
+// directory and doubled the time of a walk over 1,000 folders.
+constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
 
 struct FindHandle {
     HANDLE handle;
@@ -41,12 +47,16 @@ bool WindowsDirectoryLister::firstVisit(const std::string& directory) {
     OpenHandle dir{CreateFileA(directory.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-    BY_HANDLE_FILE_INFORMATION info;
-    if (dir.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(dir.handle, &info)) {
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK status{};
+    if (dir.handle == INVALID_HANDLE_VALUE ||
+        !NT_SUCCESS(NtQueryInformationFile(dir.handle, &status, &index, sizeof(index),
+                                           kFileInternalInformation))) {
         return true; // no identity to go by; listing it will tell whether it can be read
     }
-    std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    return visited_.insert({info.dwVolumeSerialNumber, index}).second;
+    // The index alone names a directory within a walk: the walk never enters a mount point or
+    // any other reparse point, so every directory it lists lies on the volume of its root.
+    return visited_.insert(static_cast<std::uint64_t>(index.QuadPart)).second;
 }
 
 bool WindowsDirectoryLister::list(const std::string& directory,

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <set>
-#include <utility>
 
 namespace rr::platform {
 
@@ -17,8 +16,8 @@ public:
     void startWalk() override { visited_.clear(); }
 
 private:
-    // Volume serial number and file index of each directory listed in this walk.
-    std::set<std::pair<std::uint32_t, std::uint64_t>> visited_;
+    // The file index of each directory listed in this walk.
+    std::set<std::uint64_t> visited_;
 };
 
 } // namespace rr::platform
