@@ -15,6 +15,9 @@ namespace {
 constexpr FILEOP_FLAGS kRecycleQuietly =
     FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
 
+constexpr DWORD kReleaseWaitMs = 1000;
+constexpr DWORD kReleasePauseMs = 10;
+
 std::uint64_t joined(DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
@@ -52,8 +55,19 @@ bool WindowsFileOperations::exists(const std::string& path) {
 }
 
 bool WindowsFileOperations::rename(const std::string& from, const std::string& to) {
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` is taken.
-    return MoveFileExA(from.c_str(), to.c_str(), 0) != FALSE;
+    // The archiver that has just listed the archive, or a virus scanner, may hold it a moment
+    // longer (Wine lets go of an ended process's files a little late); only a file still held
+    // after that is left under its old name.
+    for (DWORD waited = 0;; waited += kReleasePauseMs) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` is taken.
+        if (MoveFileExA(from.c_str(), to.c_str(), 0)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION || waited >= kReleaseWaitMs) {
+            return false;
+        }
+        Sleep(kReleasePauseMs);
+    }
 }
 
 bool WindowsFileOperations::recycle(const std::string& path) {

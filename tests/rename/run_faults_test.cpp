@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -342,5 +343,42 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RunFaults, testing::ValuesIn(allCases()), caseName);
+
+// The archiver that has just listed an archive, or a virus scanner, may hold it a moment
+// longer (Wine lets go of an ended process's files a little late): the archive is renamed all
+// the same once it is let go.
+TEST(RunFaultsOfAMoment, AnArchiveHeldAMomentAfterItsListingIsStillRenamed) {
+    constexpr DWORD kHeldMs = 300;
+    rr::test::TempFolder folder;
+    std::string victim = folder.addFile("held.rar", "");
+    ASSERT_TRUE(writeWhole(victim, archiveHolding({"victim.exe"})));
+    rr::archiver::Deployment deployment =
+        rr::archiver::deployArchiver(rr::archiver::archiverImage());
+    rr::platform::WorkDirectory work(deployment.temporaryDirectory);
+    rr::test::FakeUnits units;
+    units.rows[UnitId::超级列表框1] = {{"1", victim}};
+
+    std::thread releaser;
+    auto hold = [&] {
+        // Shared for reading and writing, as a C runtime opens a file, but not for renaming.
+        HANDLE held = CreateFileA(victim.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        releaser = std::thread([held] {
+            Sleep(kHeldMs);
+            CloseHandle(held);
+        });
+    };
+    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+    FaultingLister lister(inspector, victim, Moment::AfterListing, hold);
+    rr::platform::WindowsFileOperations files;
+    rr::rename::LoopTotals totals = rr::rename::renameArchives(units, lister, files, ".exe");
+    releaser.join();
+
+    EXPECT_EQ(totals.renamed, 1);
+    EXPECT_EQ(GetFileAttributesA(victim.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((folder.path() + "\\victim.rar").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+}
 
 } // namespace
