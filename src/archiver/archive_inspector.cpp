@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include <windows.h>
+
 namespace rr::archiver {
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 constexpr std::size_t kMaxListingBytes = 64u << 20;
 // Comments are text for people; none of any use comes near this.
 constexpr std::size_t kMaxCommentBytes = 16u << 20;
+constexpr int kStartAttempts = 3;
+constexpr DWORD kStartRetryPauseMs = 50;
 
 } // namespace
 
@@ -31,13 +35,28 @@ std::string ArchiveInspector::commentPath() const {
     return workDirectory_ + std::string(kCommentName);
 }
 
+bool ArchiveInspector::archiverPresent() const {
+    DWORD attributes = GetFileAttributesA(archiverPath_.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 Listing ArchiveInspector::list(const std::string& archivePath) {
-    if (workDirectory_.empty() || !platform::removeFile(listingPath())) {
+    std::optional<std::string> command = listingCommand(archiverPath_, archivePath);
+    if (workDirectory_.empty() || !command) {
         return {};
     }
-    std::optional<std::string> command = listingCommand(archiverPath_, archivePath);
-    if (!command || !platform::runAndWait(archiverPath_, *command, listingPath())) {
-        return {};
+    // Starting the archiver fails now and then for a moment (seen under Wine about once in
+    // 10,000 archives, which left the archive unrenamed): the listing file of the last command
+    // may not be gone yet. Only an archiver that is not there at all is given up at once.
+    for (int attempt = 1;; ++attempt) {
+        if (platform::removeFile(listingPath()) &&
+            platform::runAndWait(archiverPath_, *command, listingPath())) {
+            break;
+        }
+        if (attempt == kStartAttempts || !archiverPresent()) {
+            return {};
+        }
+        Sleep(kStartRetryPauseMs);
     }
     return readListing(platform::readFileWhenReleased(listingPath(), kMaxListingBytes),
                        archivePath);

@@ -26,6 +26,8 @@ public:
     std::string commentPath() const;
 
 private:
+    bool archiverPresent() const;
+
     std::string archiverPath_;
     std::string workDirectory_;
 };

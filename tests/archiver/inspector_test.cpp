@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 namespace {
 
 using rr::archiver::ArchiveInspector;
@@ -60,6 +62,22 @@ TEST_F(Inspector, ReadCommentYieldsTheFileAndNeverAStaleOne) {
     ASSERT_TRUE(writeBytes(inspector.commentPath(), "stale"));
     EXPECT_EQ(inspector.readComment(tree / "nocomment.rar"), "");
     EXPECT_FALSE(fileExists(inspector.commentPath()));
+}
+
+TEST_F(Inspector, AListingFileStillHeldAMomentIsWaitedFor) {
+    std::string path = tree / "a.rar";
+    ASSERT_EQ(inspector.list(path).result, 2);
+    // The last command's listing, held as an ended process's file can be for a moment.
+    HANDLE held = CreateFileA(inspector.listingPath().c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread releaser([held] {
+        Sleep(30);
+        CloseHandle(held);
+    });
+    EXPECT_EQ(inspector.list(path).result, 2);
+    releaser.join();
 }
 
 TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
