@@ -35,11 +35,6 @@ std::string ArchiveInspector::commentPath() const {
     return workDirectory_ + std::string(kCommentName);
 }
 
-bool ArchiveInspector::archiverPresent() const {
-    DWORD attributes = GetFileAttributesA(archiverPath_.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 Listing ArchiveInspector::list(const std::string& archivePath) {
     std::optional<std::string> command = listingCommand(archiverPath_, archivePath);
     if (workDirectory_.empty() || !command) {
@@ -53,7 +48,7 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
             platform::runAndWait(archiverPath_, *command, listingPath())) {
             break;
         }
-        if (attempt == kStartAttempts || !archiverPresent()) {
+        if (attempt == kStartAttempts || !platform::isFile(archiverPath_)) {
             return {};
         }
         Sleep(kStartRetryPauseMs);

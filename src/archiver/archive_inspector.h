@@ -26,8 +26,6 @@ public:
     std::string commentPath() const;
 
 private:
-    bool archiverPresent() const;
-
     std::string archiverPath_;
     std::string workDirectory_;
 };

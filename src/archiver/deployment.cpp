@@ -27,11 +27,7 @@ std::string Deployment::archiverPath() const {
 }
 
 bool Deployment::usable() const {
-    if (written) {
-        return true;
-    }
-    DWORD attributes = GetFileAttributesA(archiverPath().c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return written || platform::isFile(archiverPath());
 }
 
 Deployment deployArchiver(std::string_view image) {

@@ -85,6 +85,11 @@ std::string readFileWhenReleased(const std::string& name, std::size_t maxBytes, 
     }
 }
 
+bool isFile(const std::string& name) {
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool removeFile(const std::string& name) {
     if (DeleteFileA(name.c_str())) {
         return true;

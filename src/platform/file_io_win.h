@@ -31,6 +31,9 @@ std::string readFile(const std::string& name, std::size_t maxBytes = kAnySize);
 std::string readFileWhenReleased(const std::string& name, std::size_t maxBytes = kAnySize,
                                  unsigned waitMs = 2000);
 
+// True when a file (not a folder) stands under `name`.
+bool isFile(const std::string& name);
+
 // Removes the file if there is one; true when none is left under the name.
 bool removeFile(const std::string& name);
 
