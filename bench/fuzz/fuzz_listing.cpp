@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (listing.result > 0 && std::size_t(listing.result) != listing.entries.size())
         __builtin_trap();
-    for (const std::string& name : listing.entries)
+    for (const std::string& name : rr::archiver::entryNames(listing))
         if (name.size() > text.size())
             __builtin_trap();
     return 0;

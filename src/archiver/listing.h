@@ -1,6 +1,9 @@
 #pragma once
-// What List archive yields for one archive: the entry names and the result code.
+// What List archive yields for one archive: its entries with the details the listing shows,
+// what the archive line and the totals line say of the archive itself, and the result code.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +13,56 @@ namespace rr::archiver {
 constexpr int kNoListing = -1;
 constexpr int kNoEntries = 0;
 
-struct Listing {
-    // The number of entry names, kNoEntries, or kNoListing when nothing could be read.
-    int result = kNoListing;
-    // Full entry names in listing order, folders separated by "\", without the entry marker.
-    std::vector<std::string> entries;
-    // The archive line names a volume of a multi-volume set.
-    bool isVolume = false;
+// Why no listing could be read, as far as the tool can tell; kNone when one was read.
+enum class ListingFailure {
+    kNone,
+    kNoArchiver,  // the archiver could not be started or left no output
+    kCannotOpen,  // missing or locked
+    kNotArchive,  // not a RAR archive
+    kDamaged,     // truncated or a bad header
+    kPassword,    // names encrypted under another password
+    kUnsupported, // a format version or encryption the archiver does not know
+    kTimedOut,    // the archiver did not end within its time limit
+    kTooLarge,    // the listing is larger than the tool reads
+    kUnreadable,  // the listing's text does not have the listing's structure
 };
+
+// Where an entry's data lies when it is split over volumes ("<--", "-->", "<->").
+enum class Continuation { kNone, kFromPrevious, kOntoNext, kBoth };
+
+struct ListedEntry {
+    // The full name, folders separated by "\", without the entry marker.
+    std::string name;
+    bool encrypted = false;
+    // Empty when the archive does not record the size ("?").
+    std::optional<std::uint64_t> size;
+    std::uint64_t packedSize = 0;
+    Continuation continuation = Continuation::kNone;
+    // The CRC column as listed: eight upper-case hexadecimal digits, or the name of the hash
+    // the entry carries instead.
+    std::string checksum;
+};
+
+struct Listing {
+    // The number of entries, kNoEntries, or kNoListing when nothing could be read.
+    int result = kNoListing;
+    std::vector<ListedEntry> entries;
+    ListingFailure failure = ListingFailure::kNoArchiver;
+    // What the archive line says of the archive.
+    bool isVolume = false;
+    bool isSolid = false;
+    bool isSelfExtracting = false;
+    // The volume's number from the totals line, counted from 1; 0 when it gives none.
+    int volumeNumber = 0;
+};
+
+inline std::vector<std::string> entryNames(const Listing& listing) {
+    std::vector<std::string> names;
+    names.reserve(listing.entries.size());
+    for (const ListedEntry& entry : listing.entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
 
 } // namespace rr::archiver

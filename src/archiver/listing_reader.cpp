@@ -225,7 +225,9 @@ std::size_t skipFileComment(const Lines& lines, std::size_t p, std::size_t end) 
 }
 
 Listing noListing() {
-    return Listing{};
+    Listing listing;
+    listing.failure = ListingFailure::kUnreadable;
+    return listing;
 }
 
 } // namespace
@@ -241,6 +243,7 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
     if (lines[last] == kNoEntriesLine &&
         readArchiveLine(lines[last - 1], archivePath, listing.isVolume)) {
         listing.result = kNoEntries;
+        listing.failure = ListingFailure::kNone;
         return listing;
     }
 
@@ -257,7 +260,10 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
     std::size_t counted = 0;
     for (std::size_t p = open + 1; p < end;) {
         if (startsPair(lines, p, end)) {
-            listing.entries.emplace_back(lines[p].substr(1));
+            ListedEntry entry;
+            entry.name = std::string(lines[p].substr(1));
+            entry.encrypted = lines[p][0] == '*';
+            listing.entries.push_back(std::move(entry));
             if (!continuesFromEarlierVolume(lines[p + 1])) {
                 ++counted;
             }
@@ -277,6 +283,7 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
         return noListing();
     }
     listing.result = static_cast<int>(listing.entries.size());
+    listing.failure = ListingFailure::kNone;
     return listing;
 }
 

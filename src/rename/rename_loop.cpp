@@ -68,12 +68,12 @@ private:
     // The first matching entry that gives a name decides, whatever the name is; a name that
     // is not a plain file name leaves the archive as it is.
     std::optional<std::string> nameFromEntries(const archiver::Listing& listing) const {
-        for (const auto& entry : listing.entries) {
-            if (!cp936::endsWith(entry, suffixTest_, Case::IgnoreAscii)) {
+        for (const archiver::ListedEntry& entry : listing.entries) {
+            if (!cp936::endsWith(entry.name, suffixTest_, Case::IgnoreAscii)) {
                 continue;
             }
             std::optional<std::string> name =
-                newArchiveName(entryFileName(entry), suffixTest_.size());
+                newArchiveName(entryFileName(entry.name), suffixTest_.size());
             if (!name) {
                 continue;
             }

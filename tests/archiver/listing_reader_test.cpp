@@ -7,6 +7,7 @@
 
 namespace {
 
+using rr::archiver::entryNames;
 using rr::archiver::readListing;
 
 const std::string kPath = "D:\\GAMES\\SETUP.RAR";
@@ -58,7 +59,7 @@ const std::vector<std::string> kThreeEntries = {" readme.txt", details(),       
 TEST(ListingReader, ReadsNamesInOrderWithoutMarkers) {
     auto got = readListing(listing(kThreeEntries, totals(3)), kPath);
     EXPECT_EQ(got.result, 3);
-    EXPECT_EQ(got.entries,
+    EXPECT_EQ(entryNames(got),
               (std::vector<std::string>{"readme.txt", "secret.doc", "data\\setup.exe"}));
     EXPECT_FALSE(got.isVolume);
 }
@@ -123,7 +124,7 @@ TEST(ListingReader, ArchiveCommentCannotAddHideOrChangeEntries) {
                                         kSeparator, totals(1)};
     auto got = readListing(listing(kThreeEntries, totals(3), comment), kPath);
     EXPECT_EQ(got.result, 3);
-    EXPECT_EQ(got.entries[2], "data\\setup.exe");
+    EXPECT_EQ(got.entries[2].name, "data\\setup.exe");
 }
 
 TEST(ListingReader, ExtraLinesAreNoEntries) {
@@ -140,7 +141,7 @@ TEST(ListingReader, ExtraLinesAreNoEntries) {
                                      details()};
     auto got = readListing(listing(body, totals(3)), kPath);
     EXPECT_EQ(got.result, 3);
-    EXPECT_EQ(got.entries, (std::vector<std::string>{"a.exe", "b.exe", "c.exe"}));
+    EXPECT_EQ(entryNames(got), (std::vector<std::string>{"a.exe", "b.exe", "c.exe"}));
 }
 
 TEST(ListingReader, FileCommentCannotSmuggleAnEntry) {
@@ -157,7 +158,7 @@ TEST(ListingReader, NamesKeepSpacesAndWideSizes) {
                                      " unknown size.bin", details("       ?")};
     auto got = readListing(listing(body, totals(2)), kPath);
     EXPECT_EQ(got.result, 2);
-    EXPECT_EQ(got.entries, (std::vector<std::string>{" two  spaces .exe", "unknown size.bin"}));
+    EXPECT_EQ(entryNames(got), (std::vector<std::string>{" two  spaces .exe", "unknown size.bin"}));
 }
 
 TEST(ListingReader, VolumesAreMarkedAndContinuedEntriesNotCounted) {

@@ -30,10 +30,16 @@ public:
         return it == listings.end() ? archiver::Listing{} : it->second;
     }
 
-    void add(const std::string& path, std::vector<std::string> entries, bool isVolume = false) {
+    void add(const std::string& path, const std::vector<std::string>& names,
+             bool isVolume = false) {
         archiver::Listing listing;
-        listing.result = static_cast<int>(entries.size());
-        listing.entries = std::move(entries);
+        listing.result = static_cast<int>(names.size());
+        listing.failure = archiver::ListingFailure::kNone;
+        for (const std::string& name : names) {
+            archiver::ListedEntry entry;
+            entry.name = name;
+            listing.entries.push_back(entry);
+        }
         listing.isVolume = isVolume;
         listings[path] = listing;
     }
