@@ -45,7 +45,7 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
     // may not be gone yet. Only an archiver that is not there at all is given up at once.
     for (int attempt = 1;; ++attempt) {
         if (platform::removeFile(listingPath()) &&
-            platform::runAndWait(archiverPath_, *command, listingPath())) {
+            platform::runAndWait(archiverPath_, *command, listingPath()).ended()) {
             break;
         }
         if (attempt == kStartAttempts || !platform::isFile(archiverPath_)) {
@@ -64,7 +64,7 @@ std::string ArchiveInspector::readComment(const std::string& archivePath) {
         return {};
     }
     std::optional<std::string> command = commentCommand(archiverPath_, archivePath, commentPath());
-    if (!command || !platform::runAndWait(archiverPath_, *command, std::string())) {
+    if (!command || !platform::runAndWait(archiverPath_, *command, std::string()).ended()) {
         return {};
     }
     return platform::readFileWhenReleased(commentPath(), kMaxCommentBytes);

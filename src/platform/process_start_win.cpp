@@ -34,17 +34,17 @@ UniqueHandle createOutput(const std::string& path) {
 
 } // namespace
 
-bool runAndWait(const std::string& program, const std::string& commandLine,
-                const std::string& outputPath) {
+ProcessRun runAndWait(const std::string& program, const std::string& commandLine,
+                      const std::string& outputPath) {
     UniqueHandle nullDevice = openNullDevice();
     if (!nullDevice.valid()) {
-        return false;
+        return {};
     }
     UniqueHandle output;
     if (!outputPath.empty()) {
         output = createOutput(outputPath);
         if (!output.valid()) {
-            return false;
+            return {};
         }
     }
 
@@ -67,12 +67,14 @@ bool runAndWait(const std::string& program, const std::string& commandLine,
             output.reset();
             DeleteFileA(outputPath.c_str());
         }
-        return false;
+        return {};
     }
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
     WaitForSingleObject(processHandle.get(), INFINITE);
-    return true;
+    DWORD exitCode = 0;
+    GetExitCodeProcess(processHandle.get(), &exitCode);
+    return {ProcessRun::Outcome::kEnded, exitCode};
 }
 
 } // namespace rr::platform
