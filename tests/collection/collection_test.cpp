@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <set>
 
 using rr::rename::DirectoryEntry;
@@ -142,6 +143,22 @@ TEST(Collection, EmptyDirectoryBoxSaysSoAndWalksNothing) {
     EXPECT_NE(units.rows[UnitId::超级列表框2][0].path.find("未选择目录"), std::string::npos);
     EXPECT_EQ(units.rows[UnitId::超级列表框2][0].number, "1");
     EXPECT_EQ(units.enabled[UnitId::按钮2], true);
+}
+
+TEST(Collection, ButtonComesBackWhenMemoryRunsOutWhileFilling) {
+    // The window's side of a unit operation gives a failure back to the run as the exception
+    // it was; the run stops, and the window must still take the next press.
+    class FullUnits : public rr::test::FakeUnits {
+    public:
+        void appendRows(UnitId, const std::vector<rr::ui::Row>&) override {
+            throw std::bad_alloc();
+        }
+    } units;
+    FakeTree tree;
+    tree.dirs["D:\\a"] = {"x.rar"};
+    units.texts[UnitId::编辑框_路径] = "D:\\a";
+    EXPECT_THROW(rr::rename::collectArchives(units, tree), std::bad_alloc);
+    EXPECT_EQ(units.button2States, (std::vector<bool>{false, true}));
 }
 
 TEST(DirectoryScan, ADirectoryMetAgainByIdentityIsNotListedTwice) {
