@@ -39,7 +39,7 @@ TEST_F(Inspector, HostileNamesReachTheArchiverWholeAndRunNothing) {
         // The stand-in names the archive on its archive line: the reader takes the listing
         // only when the path came back byte for byte.
         EXPECT_EQ(listing.result, 2) << name;
-        EXPECT_EQ(archiver::entryNames(listing), (std::vector<std::string>{"v", "-pqk5913"}))
+        EXPECT_EQ(rr::archiver::entryNames(listing), (std::vector<std::string>{"v", "-pqk5913"}))
             << name;
     }
     EXPECT_FALSE(fileExists(tree / "pwned.txt"));

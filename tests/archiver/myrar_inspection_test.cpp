@@ -51,7 +51,7 @@ protected:
     Names list(const std::string& path, int expected) {
         auto listing = inspector.list(path);
         EXPECT_EQ(listing.result, expected) << path;
-        return archiver::entryNames(listing);
+        return rr::archiver::entryNames(listing);
     }
 
     TempTree tree{"real archiver"};
