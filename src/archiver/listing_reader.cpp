@@ -435,11 +435,11 @@ std::optional<std::vector<ListedEntry>> EntryBlock::read() {
     }
 
     std::vector<ListedEntry> entries;
-    for (std::size_t p = opening_ + 1; p < end_; ++p) {
+    for (std::size_t p = 0; p < end_; ++p) {
         if (!isEntry(p) || !mayLieOnPath(p, p + 2, weight(p))) {
             continue;
         }
-        if (jumpedOver_[p] > 0 || (isStream(p) && mayLieOnPath(p, p + 1, 0))) {
+        if (p <= opening_ || jumpedOver_[p] > 0 || (isStream(p) && mayLieOnPath(p, p + 1, 0))) {
             return std::nullopt;
         }
         const Details d = *readDetails(lines_[p + 1]);
@@ -533,7 +533,7 @@ bool EntryBlock::markJumps() {
     // Where comments may end: empty lines after which the block can be read to its end, and
     // for each the most entries that may still follow it or any later one.
     std::vector<std::size_t> ends;
-    for (std::size_t j = opening_ + 1; j < end_; ++j) {
+    for (std::size_t j = 0; j < end_; ++j) {
         if (isEmpty(j) && after_[j + 1]) {
             ends.push_back(j);
         }
@@ -552,8 +552,8 @@ bool EntryBlock::markJumps() {
     };
     // A listing's own comments end within a step or two of where they begin; a block that
     // makes the search run far longer is not believed.
-    std::size_t budget = 16 * (end_ - opening_) + 4096;
-    for (std::size_t p = opening_ + 1; p < end_; ++p) {
+    std::size_t budget = 16 * end_ + 4096;
+    for (std::size_t p = 0; p < end_; ++p) {
         if (isEntry(p) && mayLieOnPath(p, p + 2, weight(p))) {
             jump(p, p + 2);
         }
