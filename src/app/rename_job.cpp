@@ -77,7 +77,7 @@ void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
         work_ = std::make_unique<platform::WorkDirectory>(deployment.temporaryDirectory);
     }
     archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path());
-    rename::collectArchives(units, *lister_, stop);
+    rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
     if (!deployment.usable() || work_->path().empty()) {
         tellArchiverMissing(units);
     }
