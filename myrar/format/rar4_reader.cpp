@@ -52,6 +52,8 @@ constexpr std::uint16_t kEndVolumeNumber = 0x0008;
 constexpr std::size_t kBaseHeaderSize = 7;
 constexpr std::size_t kMainHeaderSize = 13;
 constexpr std::size_t kFileHeaderSize = 32;
+constexpr std::size_t kFileNameSizeOffset = 26;
+constexpr std::size_t kFileLargeSize = 8; // the high halves of both sizes
 constexpr std::size_t kCommentHeaderSize = 13;
 constexpr std::size_t kSaltSize = 8;
 constexpr std::size_t kAesBlock = 16;
@@ -89,6 +91,19 @@ std::uint16_t headerCrc(const std::uint8_t* header, std::size_t size) {
 
 std::uint16_t storedCrc(const std::vector<std::uint8_t>& h) {
     return static_cast<std::uint16_t>(h[0] | (h[1] << 8));
+}
+
+// RAR 1.5/2.0 file headers keep a file's comment after its name, and their CRC covers the
+// fixed fields and the name only. How many header bytes that is; 0 when the header is not
+// such a one or too short to say.
+std::size_t fileHeaderWithoutComment(const std::vector<std::uint8_t>& h, std::uint8_t type,
+                                     std::uint16_t flags) {
+    if (type != kTypeFile || !(flags & kFileComment) || h.size() < kFileHeaderSize) {
+        return 0;
+    }
+    std::size_t nameSize = h[kFileNameSizeOffset] | (h[kFileNameSizeOffset + 1] << 8);
+    std::size_t covered = kFileHeaderSize + ((flags & kFileLarge) ? kFileLargeSize : 0) + nameSize;
+    return covered <= h.size() ? covered : 0;
 }
 
 // Parses an old-style comment block (main header of 1.5/2.0, or inside a file header).
@@ -282,6 +297,9 @@ Status Rar4Reader::readBlock(std::uint64_t offset, Block& b) {
     // An old main header's CRC may cover only its fixed part, not the comment inside it.
     if (!crcOk && b.type == kTypeMain && h.size() > kMainHeaderSize) {
         crcOk = headerCrc(h.data(), kMainHeaderSize) == storedCrc(h);
+    }
+    if (std::size_t covered = fileHeaderWithoutComment(h, b.type, b.flags); !crcOk && covered) {
+        crcOk = headerCrc(h.data(), covered) == storedCrc(h);
     }
     if (!crcOk) {
         return decrypting_ && firstEncryptedHeader_ ? Status::BadPassword : Status::Damaged;

@@ -83,6 +83,8 @@ TEST(MyrarExe, PrintsTheGoldenListings) {
         {"enc4.rar", fixtures::encryptedHeaders(Format::Rar4, "qk5913")},
         {"enc5.rar", fixtures::encryptedHeaders(Format::Rar5, "qk5913")},
         {"empty.rar", rar_writer::Archive{}},
+        {"old15.rar", fixtures::oldLayout(15)},
+        {"old20.rar", fixtures::oldLayout(20)},
     };
     fixtures::TempDir dir;
     for (const Case& c : cases) {

@@ -27,6 +27,11 @@ Item folder(const std::string& name) {
     return it;
 }
 
+// A RAR 2.0 packed stream of literals, matches and repeats that unpacks to kPacked20Text.
+const char kPacked20[] = "\x08\x80\x80\x00\x00\x00\x00\x00\x00\x0B\xAD\x57\xFF\x0F\x40\x40"
+                         "\x00\x56\x41\x74\x6B\x8F\x05\x7B\x8B\x00\x00\x00\x00\x00\x00\x00";
+const char kPacked20Text[] = "abcbcbcbcbccb";
+
 } // namespace
 
 Archive mixedRar4() {
@@ -106,6 +111,27 @@ Archive encryptedHeaders(Format format, const std::string& password) {
     Item it = file(u8"加密/名字.txt", "data");
     it.encrypted = true;
     a.items.push_back(it);
+    return a;
+}
+
+Archive oldLayout(unsigned version) {
+    Archive a;
+    a.format = Format::Rar4;
+    a.oldVersion = version;
+    a.comment = "旧格式的压缩包注释\r\n第二行"; // code page 936 bytes
+    Item readme = file("readme.txt", "read me");
+    readme.fileComment = "说明\r\n第二行";
+    Item secret = file(u8"游戏/setup.exe", "xyz");
+    secret.encrypted = true;
+    if (version >= 20)
+        secret.packedFileComment =
+            rar_writer::PackedComment{std::string(kPacked20, sizeof kPacked20 - 1), kPacked20Text};
+    else
+        secret.fileComment = "加密文件的注释";
+    Item plain = file("plain.dat", "p");
+    a.items = {readme, secret, plain};
+    for (Item& it : a.items)
+        it.rar4PlainName = true; // these versions stored no Unicode names
     return a;
 }
 

@@ -12,6 +12,8 @@ rar_writer::Archive wideRar5();    // big sizes, non-GBK name, file comment, str
 rar_writer::Archive laterVolume(); // RAR4 solid volume 2 with continued entries
 rar_writer::Archive sfxRar5();     // behind an executable stub
 rar_writer::Archive encryptedHeaders(rar_writer::Format format, const std::string& password);
+// RAR 1.5 (version 15) or 2.0 (20) layout: comments inside the main and file headers.
+rar_writer::Archive oldLayout(unsigned version);
 
 // A directory of its own below the system's temporary directory, removed with its files.
 class TempDir {

@@ -41,6 +41,8 @@ std::vector<GoldenCase> goldenCases() {
         {"enc4.rar", fixtures::encryptedHeaders(Format::Rar4, kPassword)},
         {"enc5.rar", fixtures::encryptedHeaders(Format::Rar5, kPassword)},
         {"empty.rar", rar_writer::Archive{}},
+        {"old15.rar", fixtures::oldLayout(15)},
+        {"old20.rar", fixtures::oldLayout(20)},
     };
 }
 
@@ -255,6 +257,20 @@ TEST(Listing, DictionaryLettersBeyondTheOldRange) {
     EXPECT_EQ(myrar::dictionaryLetter(8192 * 1024), 'h');
     EXPECT_EQ(myrar::dictionaryLetter(5 * 1024 * 1024), 'h'); // rounded up
     EXPECT_EQ(myrar::dictionaryLetter(std::uint64_t(4) << 30), 'q');
+}
+
+// RAR 1.5/2.0 archives keep their comment inside the main header; cw writes it as stored.
+TEST(CommentCommand, OldArchiveCommentInTheMainHeaderIsWrittenOut) {
+    TempDir dir;
+    for (unsigned version : {15u, 20u}) {
+        rar_writer::Archive a = fixtures::oldLayout(version);
+        std::string path = dir.save("old.rar", a);
+        FakeTarget::files.clear();
+        myrar::CommandOutput out;
+        EXPECT_EQ(myrar::writeComment(path, "out.txt", kPassword, FakeTarget::target(), out),
+                  myrar::kExitOk);
+        EXPECT_EQ(FakeTarget::files["out.txt"], a.comment) << version;
+    }
 }
 
 } // namespace
