@@ -135,6 +135,29 @@ bool parseOldComment(const std::uint8_t* p, std::size_t n, std::uint64_t absolut
     return true;
 }
 
+bool holdsNonAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Archivers on Unix-type hosts store a name without a Unicode form in the maker's character
+// set, which is UTF-8 today. A name that is well-formed UTF-8 beyond ASCII is read as such, so
+// it is shown like any Unicode name; any other name stays the bytes it is.
+void takeUnixNameAsUtf8(Entry& e) {
+    if (e.hostOs != HostOs::Unix && e.hostOs != HostOs::BeOs) {
+        return;
+    }
+    if (!holdsNonAscii(e.rawName) || !isValidUtf8(e.rawName)) {
+        return;
+    }
+    e.unicodeName = utf8ToWide(e.rawName);
+    e.hasUnicodeName = true;
+}
+
 } // namespace
 
 std::u16string decodeRar4UnicodeName(const std::uint8_t* name, std::size_t nameSize,
@@ -476,6 +499,7 @@ Status Rar4Reader::parseFile(const Block& b, Entry& e) {
         e.hasUnicodeName = true;
     } else {
         e.rawName.assign(reinterpret_cast<const char*>(name), nul ? nul - name : nameSize);
+        takeUnixNameAsUtf8(e);
     }
 
     std::string subData;

@@ -85,6 +85,7 @@ TEST(MyrarExe, PrintsTheGoldenListings) {
         {"empty.rar", rar_writer::Archive{}},
         {"old15.rar", fixtures::oldLayout(15)},
         {"old20.rar", fixtures::oldLayout(20)},
+        {"unix-names.rar", fixtures::unixNames()},
     };
     fixtures::TempDir dir;
     for (const Case& c : cases) {

@@ -135,6 +135,30 @@ Archive oldLayout(unsigned version) {
     return a;
 }
 
+Archive unixNames() {
+    struct Stored {
+        std::string bytes;
+        rar_writer::Host host;
+    };
+    const Stored names[] = {
+        {u8"游戏.exe", rar_writer::Host::Unix},      // UTF-8: shown in code page 936
+        {u8"emoji 😀 ǅ.txt", rar_writer::Host::Unix}, // UTF-8 that code page 936 lacks: "?"
+        {"说明.txt", rar_writer::Host::Unix},        // code page 936 bytes: not UTF-8, kept
+        {u8"窗口.exe", rar_writer::Host::Windows},   // UTF-8 from Windows: the bytes as stored
+        {"plain.sh", rar_writer::Host::Unix},
+    };
+    Archive a;
+    a.format = Format::Rar4;
+    for (const Stored& n : names) {
+        Item it = file("x", "data");
+        it.storedName = n.bytes;
+        it.host = n.host;
+        it.attributes = n.host == rar_writer::Host::Unix ? 0100644 : 0x20;
+        a.items.push_back(it);
+    }
+    return a;
+}
+
 TempDir::TempDir() {
     // Unique per process and per object: tests of several programs run at once.
     static int counter = 0;

@@ -14,6 +14,9 @@ rar_writer::Archive sfxRar5();     // behind an executable stub
 rar_writer::Archive encryptedHeaders(rar_writer::Format format, const std::string& password);
 // RAR 1.5 (version 15) or 2.0 (20) layout: comments inside the main and file headers.
 rar_writer::Archive oldLayout(unsigned version);
+// RAR4 names stored without a Unicode form by Unix-type and Windows hosts, in UTF-8 and in
+// code page 936.
+rar_writer::Archive unixNames();
 
 // A directory of its own below the system's temporary directory, removed with its files.
 class TempDir {

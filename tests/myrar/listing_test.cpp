@@ -43,6 +43,7 @@ std::vector<GoldenCase> goldenCases() {
         {"empty.rar", rar_writer::Archive{}},
         {"old15.rar", fixtures::oldLayout(15)},
         {"old20.rar", fixtures::oldLayout(20)},
+        {"unix-names.rar", fixtures::unixNames()},
     };
 }
 
@@ -271,6 +272,19 @@ TEST(CommentCommand, OldArchiveCommentInTheMainHeaderIsWrittenOut) {
                   myrar::kExitOk);
         EXPECT_EQ(FakeTarget::files["out.txt"], a.comment) << version;
     }
+}
+
+// Names stored without a Unicode form: UTF-8 from a Unix-type host is shown in code page
+// 936, anything else as stored.
+TEST(Listing, UnixHostNamesInUtf8AreConverted) {
+    TempDir dir;
+    dir.save("u.rar", fixtures::unixNames());
+    myrar::CommandOutput out;
+    EXPECT_EQ(listIn(dir, "u.rar", kPassword, out), myrar::kExitOk);
+    for (const std::string& line : {std::string(" 游戏.exe\r\n"), std::string(" emoji ? ?.txt\r\n"),
+                                    std::string(" 说明.txt\r\n"), std::string(u8" 窗口.exe\r\n"),
+                                    std::string(" plain.sh\r\n")})
+        EXPECT_NE(out.out.find(line), std::string::npos) << line;
 }
 
 } // namespace

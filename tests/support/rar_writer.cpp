@@ -227,7 +227,9 @@ struct Rar4 {
                     c = u'\\';
             std::uint16_t flags = 0;
             std::string nameField = plain;
-            if (!it.rar4PlainName) {
+            if (it.storedName) {
+                nameField = *it.storedName;
+            } else if (!it.rar4PlainName) {
                 flags |= 0x200;
                 nameField = unicodeName(wide, plain);
             }

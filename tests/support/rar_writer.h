@@ -37,7 +37,10 @@ struct Item {
     bool encrypted = false;             // marks the entry encrypted (data is not really encrypted)
     bool splitBefore = false;
     bool splitAfter = false;
-    bool rar4PlainName = false;             // RAR4: code page 936 bytes only, no Unicode form
+    bool rar4PlainName = false; // RAR4: code page 936 bytes only, no Unicode form
+    // RAR4: the name field exactly as given, with no Unicode form: bytes in the maker's
+    // character set, as archivers on Unix-type hosts store them.
+    std::optional<std::string> storedName;
     std::optional<std::string> fileComment; // stored comment of this entry, even an empty one
     std::string streamName;                 // NTFS stream stored with this entry (UTF-8)
     // RAR 1.5/2.0 layout only: a packed comment inside the file header instead of fileComment.
