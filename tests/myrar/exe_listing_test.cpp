@@ -85,6 +85,8 @@ TEST(MyrarExe, PrintsTheGoldenListings) {
         {"empty.rar", rar_writer::Archive{}},
         {"old15.rar", fixtures::oldLayout(15)},
         {"old20.rar", fixtures::oldLayout(20)},
+        {"comment5.rar", fixtures::terminatedComment5(false)},
+        {"comment5-enc.rar", fixtures::terminatedComment5(true)},
         {"unix-names.rar", fixtures::unixNames()},
     };
     fixtures::TempDir dir;

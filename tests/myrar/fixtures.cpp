@@ -135,6 +135,17 @@ Archive oldLayout(unsigned version) {
     return a;
 }
 
+Archive terminatedComment5(bool encryptedHeaders) {
+    Archive a;
+    a.format = Format::Rar5;
+    a.rar5CommentTerminated = true;
+    a.comment = u8"注释第一行\r\nsecond line";
+    if (encryptedHeaders)
+        a.headerPassword = "qk5913";
+    a.items.push_back(file("game.exe", "mz"));
+    return a;
+}
+
 Archive unixNames() {
     struct Stored {
         std::string bytes;

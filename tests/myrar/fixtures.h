@@ -14,6 +14,9 @@ rar_writer::Archive sfxRar5();     // behind an executable stub
 rar_writer::Archive encryptedHeaders(rar_writer::Format format, const std::string& password);
 // RAR 1.5 (version 15) or 2.0 (20) layout: comments inside the main and file headers.
 rar_writer::Archive oldLayout(unsigned version);
+// RAR 5.0 archive comment stored as the archiver stores it: with its NUL, and padded to the
+// cipher's block when the headers are encrypted.
+rar_writer::Archive terminatedComment5(bool encryptedHeaders);
 // RAR4 names stored without a Unicode form by Unix-type and Windows hosts, in UTF-8 and in
 // code page 936.
 rar_writer::Archive unixNames();

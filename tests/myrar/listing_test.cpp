@@ -43,6 +43,8 @@ std::vector<GoldenCase> goldenCases() {
         {"empty.rar", rar_writer::Archive{}},
         {"old15.rar", fixtures::oldLayout(15)},
         {"old20.rar", fixtures::oldLayout(20)},
+        {"comment5.rar", fixtures::terminatedComment5(false)},
+        {"comment5-enc.rar", fixtures::terminatedComment5(true)},
         {"unix-names.rar", fixtures::unixNames()},
     };
 }
@@ -258,6 +260,22 @@ TEST(Listing, DictionaryLettersBeyondTheOldRange) {
     EXPECT_EQ(myrar::dictionaryLetter(8192 * 1024), 'h');
     EXPECT_EQ(myrar::dictionaryLetter(5 * 1024 * 1024), 'h'); // rounded up
     EXPECT_EQ(myrar::dictionaryLetter(std::uint64_t(4) << 30), 'q');
+}
+
+// RAR 5.0 stores a NUL after the comment, and pads it to the cipher's block in an archive
+// whose headers are encrypted: the comment written out is the text alone.
+TEST(CommentCommand, Rar5CommentIsItsTextWithoutTerminatorOrPadding) {
+    TempDir dir;
+    for (bool encryptedHeaders : {false, true}) {
+        SCOPED_TRACE(encryptedHeaders);
+        rar_writer::Archive a = fixtures::terminatedComment5(encryptedHeaders);
+        std::string path = dir.save("c5.rar", a);
+        FakeTarget::files.clear();
+        myrar::CommandOutput out;
+        EXPECT_EQ(myrar::writeComment(path, "out.txt", kPassword, FakeTarget::target(), out),
+                  myrar::kExitOk);
+        EXPECT_EQ(FakeTarget::files["out.txt"], a.comment);
+    }
 }
 
 // RAR 1.5/2.0 archives keep their comment inside the main header; cw writes it as stored.

@@ -335,7 +335,7 @@ struct Rar5 {
         putVint(body, it.attributes);
         put(body, dosToUnix(it.dosTime), 4);
         if (!it.blake2)
-            put(body, crcOf(data), 4);
+            put(body, crcOf(it.data), 4);
         putVint(body, comp);
         putVint(body, it.host == Host::Unix ? 1 : 0);
         putVint(body, name.size());
@@ -367,6 +367,18 @@ struct Rar5 {
         fileLike(3, it, name, 0, 0, extra, data);
     }
 
+    // The archive comment with its NUL, its size and CRC counting the NUL, its data area
+    // padded to the cipher's block when the headers are encrypted.
+    void terminatedComment() {
+        Item it;
+        it.attributes = 0;
+        it.data = a.comment + '\0';
+        std::string area = it.data;
+        if (encrypt)
+            area.resize((area.size() + 15) / 16 * 16, '\0');
+        fileLike(3, it, "CMT", 0, 0, {}, area);
+    }
+
     void write() {
         out.insert(out.end(), a.sfxStub.begin(), a.sfxStub.end());
         putBytes(out, std::string("Rar!\x1A\x07\x01\x00", 8));
@@ -396,7 +408,9 @@ struct Rar5 {
         if (archiveFlags & 0x02)
             putVint(main, a.volumeNumber);
         make(1, 0, main, {}, "", false);
-        if (!a.comment.empty())
+        if (!a.comment.empty() && a.rar5CommentTerminated)
+            terminatedComment();
+        else if (!a.comment.empty())
             service("CMT", {}, a.comment);
         bool first = true;
         for (const Item& it : a.items) {

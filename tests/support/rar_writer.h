@@ -63,6 +63,10 @@ struct Archive {
     // no salt for encrypted entries, and comments inside the main and file headers, whose CRC
     // covers the fixed fields and the name but not the comment.
     unsigned oldVersion = 0;
+    // RAR5: the comment's data ends with its NUL terminator, counted in its unpacked size, and
+    // in a header-encrypted archive is padded with zeros to the cipher's block, as the archiver
+    // stores it.
+    bool rar5CommentTerminated = false;
 };
 
 std::vector<std::uint8_t> write(const Archive& archive);
