@@ -4,6 +4,7 @@
 #include "myrar/format/archive_reader.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
+#include "myrar/program/message_cap.h"
 #include "myrar/text/text_codec.h"
 
 #include <cstdio>
@@ -366,6 +367,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
     std::uint64_t totalSize = 0;
     std::uint64_t totalPacked = 0;
     bool inFile = false;
+    MessageCap errors;
     Entry e;
     while ((s = reader.next(e)) == Status::Ok) {
         if (e.kind == EntryKind::File || e.kind == EntryKind::Directory) {
@@ -396,7 +398,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
                 comment = std::string(kLineEnd) + commentLines(text);
             }
             if (damaged) {
-                output.err += path + kDamagedComment + kLineEnd;
+                errors.add(output.err, path + kDamagedComment);
             }
         } else if (e.kind == EntryKind::FileComment && inFile) {
             bool ok = false, damaged = false;
@@ -405,7 +407,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
                 body += fileCommentLines(text);
             }
             if (damaged) {
-                output.err += path + kDamagedComment + kLineEnd;
+                errors.add(output.err, path + kDamagedComment);
             }
         } else if (e.kind == EntryKind::Stream && inFile) {
             body += std::string(format::kStreamPrefix) + utf8ToCp936(e.streamName) + kLineEnd;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +291,45 @@ TEST(CommentCommand, OldArchiveCommentInTheMainHeaderIsWrittenOut) {
                   myrar::kExitOk);
         EXPECT_EQ(FakeTarget::files["out.txt"], a.comment) << version;
     }
+}
+
+rar_writer::Archive manyEncryptedComments(int count) {
+    rar_writer::Archive a;
+    a.format = Format::Rar5;
+    for (int i = 0; i < count; ++i) {
+        rar_writer::Item it;
+        it.name = "file" + std::to_string(i) + ".txt";
+        it.data = "x";
+        it.fileComment = "comment " + std::to_string(i);
+        it.fileCommentPassword = kPassword;
+        a.items.push_back(it);
+    }
+    return a;
+}
+
+// Each comment's key would take tens of thousands of hash rounds; the same password and salt
+// are derived once, so an archive of many encrypted comments lists in seconds.
+TEST(Listing, ManyEncryptedCommentsListInSeconds) {
+    TempDir dir;
+    const int kComments = 2000;
+    dir.save("many.rar", manyEncryptedComments(kComments));
+    auto start = std::chrono::steady_clock::now();
+    myrar::CommandOutput out;
+    EXPECT_EQ(listIn(dir, "many.rar", kPassword, out), myrar::kExitOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(out.out.find("\r\n注释: comment 1999\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(out.err, "");
+}
+
+// Every comment failing to decrypt says so only a few times on the error output.
+TEST(Listing, RepeatedErrorsAreBounded) {
+    TempDir dir;
+    dir.save("many.rar", manyEncryptedComments(500));
+    myrar::CommandOutput out;
+    EXPECT_EQ(listIn(dir, "many.rar", std::string("wrong"), out), myrar::kExitOk);
+    EXPECT_NE(out.out.find(" file499.txt\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 4) << out.err;
+    EXPECT_NE(out.err.find("不再显示"), std::string::npos);
 }
 
 // Names stored without a Unicode form: UTF-8 from a Unix-type host is shown in code page

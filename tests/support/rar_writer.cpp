@@ -367,6 +367,21 @@ struct Rar5 {
         fileLike(3, it, name, 0, 0, extra, data);
     }
 
+    // A comment encrypted with AES-256 under the key of `password`, with its encryption record.
+    void encryptedComment(const std::string& text, const std::string& password) {
+        myrar::Rar5Keys commentKeys;
+        myrar::deriveRar5Keys(password, kSalt, kKdfLog2, commentKeys);
+        Bytes plain = padded(Bytes(text.begin(), text.end()));
+        Bytes cipher(plain.size());
+        myrar::crypto::aesCbcEncrypt(commentKeys.key.data(), 32, kIv, plain.data(), plain.size(),
+                                     cipher.data());
+        Item it;
+        it.attributes = 0;
+        it.data = text;
+        it.encrypted = true;
+        fileLike(3, it, "CMT", 0, 0, {}, std::string(cipher.begin(), cipher.end()));
+    }
+
     // The archive comment with its NUL, its size and CRC counting the NUL, its data area
     // padded to the cipher's block when the headers are encrypted.
     void terminatedComment() {
@@ -427,7 +442,9 @@ struct Rar5 {
                 comp = 0;
             fileLike(2, it, it.name, flags, comp, {}, it.data);
             first = false;
-            if (it.fileComment)
+            if (it.fileComment && it.fileCommentPassword)
+                encryptedComment(*it.fileComment, *it.fileCommentPassword);
+            else if (it.fileComment)
                 service("CMT", {}, *it.fileComment);
             if (!it.streamName.empty()) {
                 Bytes extra;

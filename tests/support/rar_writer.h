@@ -45,6 +45,9 @@ struct Item {
     std::string streamName;                 // NTFS stream stored with this entry (UTF-8)
     // RAR 1.5/2.0 layout only: a packed comment inside the file header instead of fileComment.
     std::optional<PackedComment> packedFileComment;
+    // RAR5: the file comment is encrypted with this password (UTF-8), as a real archiver
+    // encrypts it.
+    std::optional<std::string> fileCommentPassword;
 };
 
 struct Archive {
