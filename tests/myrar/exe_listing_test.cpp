@@ -88,6 +88,7 @@ TEST(MyrarExe, PrintsTheGoldenListings) {
         {"comment5.rar", fixtures::terminatedComment5(false)},
         {"comment5-enc.rar", fixtures::terminatedComment5(true)},
         {"unix-names.rar", fixtures::unixNames()},
+        {"late-dates5.rar", fixtures::lateDates5()},
     };
     fixtures::TempDir dir;
     for (const Case& c : cases) {

@@ -170,6 +170,17 @@ Archive unixNames() {
     return a;
 }
 
+Archive lateDates5() {
+    Archive a;
+    a.format = Format::Rar5;
+    Item justAfter = file("2038.txt", "a");
+    justAfter.dosTime = 0x743319E0; // 19-01-38 03:15:00, past 2^31 seconds
+    Item late = file("2100.txt", "b");
+    late.dosTime = 0xF19FBF7D; // 31-12-00 23:59:58 in 2100
+    a.items = {justAfter, late};
+    return a;
+}
+
 TempDir::TempDir() {
     // Unique per process and per object: tests of several programs run at once.
     static int counter = 0;

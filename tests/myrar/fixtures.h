@@ -20,6 +20,8 @@ rar_writer::Archive terminatedComment5(bool encryptedHeaders);
 // RAR4 names stored without a Unicode form by Unix-type and Windows hosts, in UTF-8 and in
 // code page 936.
 rar_writer::Archive unixNames();
+// RAR 5.0 entries dated after 2038, past a 32-bit time_t.
+rar_writer::Archive lateDates5();
 
 // A directory of its own below the system's temporary directory, removed with its files.
 class TempDir {

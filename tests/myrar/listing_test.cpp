@@ -47,6 +47,7 @@ std::vector<GoldenCase> goldenCases() {
         {"comment5.rar", fixtures::terminatedComment5(false)},
         {"comment5-enc.rar", fixtures::terminatedComment5(true)},
         {"unix-names.rar", fixtures::unixNames()},
+        {"late-dates5.rar", fixtures::lateDates5()},
     };
 }
 
@@ -330,6 +331,26 @@ TEST(Listing, RepeatedErrorsAreBounded) {
     EXPECT_NE(out.out.find(" file499.txt\r\n"), std::string::npos);
     EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 4) << out.err;
     EXPECT_NE(out.err.find("不再显示"), std::string::npos);
+}
+
+// Times past 2^31 seconds, in UTC (the test runs with TZ=UTC).
+TEST(Listing, DatesAfter2038) {
+    struct Case {
+        std::int64_t seconds;
+        const char* shown;
+    } cases[] = {
+        {2147483647, "19-01-38 03:14"},
+        {2147483648 + 60, "19-01-38 03:15"},
+        {2208988800, "01-01-40 00:00"},
+        {4133980799, "31-12-00 23:59"},
+        {4102444800 + 86400 * 365, "01-01-01 00:00"}, // 2101
+    };
+    for (const Case& c : cases) {
+        myrar::Entry e;
+        e.hasUnixTime = true;
+        e.unixTime = c.seconds;
+        EXPECT_EQ(myrar::formatTime(e), c.shown) << c.seconds;
+    }
 }
 
 // Names stored without a Unicode form: UTF-8 from a Unix-type host is shown in code page
