@@ -1,7 +1,7 @@
 #include "rename/rename_loop.h"
 
-#include "fake_files.h"
 #include "support/fake_units.h"
+#include "tests/rename/fake_files.h"
 
 #include <gtest/gtest.h>
 
