@@ -1,9 +1,15 @@
-// A whole rename run through the real window over 1,000 archives in 20 folders, beside bare
-// starts of a trivial console program in the same run: the run's time per archive over one
-// process start, and the longest the window's thread went without handling a message.
+// A whole rename run through the real window over 1,000 archives in 20 folders, beside List
+// archive over archives of their kind and bare starts of a trivial console program in the same
+// run, half before the run and half after: the run's time per archive over one listing (what
+// the loop adds to the listing it needs) and over one process start, and the longest the
+// window's thread went without handling a message, beside an idle window's meanwhile.
 
 #include "app/rename_job.h"
+#include "archiver/archive_inspector.h"
+#include "archiver/archiver_image.h"
+#include "archiver/deployment.h"
 #include "platform/process_start_win.h"
+#include "platform/work_directory_win.h"
 #include "rar_writer.h"
 #include "support/host_path.h"
 #include "support/numbered_tree.h"
@@ -27,8 +33,10 @@ constexpr int kFolders = 20;
 constexpr int kArchivesPerFolder = 50;
 constexpr int kArchives = kFolders * kArchivesPerFolder;
 constexpr int kBareStarts = 200;
-constexpr double kRatioGoal = 1.6;
-constexpr double kStallGoalMs = 100;
+constexpr int kListings = 200;
+constexpr double kListingRatioGoal = 1.15;
+constexpr double kStartRatioGoal = 1.1;
+constexpr double kStallGoalMs = 50;
 
 // Each archive holds a readme and one .exe named after the archive's place in its folder.
 std::string archiveBytes(int file) {
@@ -74,17 +82,34 @@ int main(int argc, char** argv) {
     rr::ui::unitsOf(main).setText(rr::ui::UnitId::编辑框_路径, root);
     rr::ui::unitsOf(main).setText(rr::ui::UnitId::编辑框_后缀, "exe");
 
-    auto bareStart = Clock::now();
-    for (int i = 0; i < kBareStarts / 2; ++i) {
-        rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
-    }
-    double bare = secondsSince(bareStart);
+    // Listed by an inspector of the bench's own, the archiver deployed as the run deploys it.
+    rr::archiver::Deployment deployment =
+        rr::archiver::deployArchiver(rr::archiver::archiverImage());
+    rr::platform::WorkDirectory work(deployment.temporaryDirectory);
+    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+    std::string listed = tree.file(0, 0) + ".listed.rar";
+    bench::writeWholeFile(listed, archiveBytes(0));
+    double bare = 0;
+    double listing = 0;
+    int listedRight = 0;
+    auto listAndStart = [&] {
+        auto start = Clock::now();
+        for (int i = 0; i < kListings / 2; ++i) {
+            listedRight += inspector.list(listed).result == 2 ? 1 : 0;
+        }
+        listing += secondsSince(start);
+        start = Clock::now();
+        for (int i = 0; i < kBareStarts / 2; ++i) {
+            rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
+        }
+        bare += secondsSince(start);
+    };
+    listAndStart();
+    DeleteFileA(listed.c_str());
     bench::RunFigures run = bench::pressAndWait(main);
-    bareStart = Clock::now();
-    for (int i = 0; i < kBareStarts / 2; ++i) {
-        rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
-    }
-    bare += secondsSince(bareStart);
+    bench::writeWholeFile(listed, archiveBytes(0));
+    listAndStart();
+    DeleteFileA(listed.c_str());
 
     int renamed = 0;
     for (int d = 0; d < kFolders; ++d) {
@@ -93,15 +118,24 @@ int main(int argc, char** argv) {
     DestroyWindow(main);
 
     double perArchiveMs = 1000 * run.seconds / kArchives;
+    double perListingMs = 1000 * listing / kListings;
     double perStartMs = 1000 * bare / kBareStarts;
-    double ratio = perArchiveMs / perStartMs;
+    double overListing = perArchiveMs / perListingMs;
+    double overStart = perArchiveMs / perStartMs;
+    bool right = renamed == kArchives && listedRight == kListings;
     std::printf("rename run: %d rows, %d archives renamed, %.1f s, %.1f ms per archive\n", run.rows,
                 renamed, run.seconds, perArchiveMs);
+    std::printf("List archive: %.1f ms (%d of %d listed right)\n", perListingMs, listedRight,
+                kListings);
     std::printf("bare start: %.1f ms\n", perStartMs);
-    std::printf("RESULT|rename run per archive / bare process start|%.2f|<= %.1f|%s\n", ratio,
-                kRatioGoal, ratio <= kRatioGoal && renamed == kArchives ? "pass" : "fail");
-    std::printf("RESULT|longest window stall during a rename run (ms)|%.0f|< %.0f|%s\n",
-                run.longestStallMs, kStallGoalMs,
+    std::printf("RESULT|rename run per archive / List archive per archive|%.2f|<= %.2f|%s\n",
+                overListing, kListingRatioGoal,
+                overListing <= kListingRatioGoal && right ? "pass" : "fail");
+    std::printf("RESULT|rename run per archive / bare process start|%.2f|<= %.1f|%s\n", overStart,
+                kStartRatioGoal, overStart <= kStartRatioGoal && right ? "pass" : "fail");
+    std::printf("RESULT|longest window stall during a rename run (ms)|%.0f (idle window %.0f)|< "
+                "%.0f|%s\n",
+                run.longestStallMs, run.idleStallMs, kStallGoalMs,
                 run.longestStallMs < kStallGoalMs ? "pass" : "fail");
     bench::removeTree(root);
     return renamed == kArchives ? 0 : 1;
