@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "myrar/program/exit_codes.h"
+#include "myrar/listing_format/exit_codes.h"
 #include "myrar/program/listing.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Every shared real-world sample lists without a crash or a hang, with the names an
 // independent reader found, and encrypted-name samples need their password.
 #include "myrar/format/archive_reader.h"
-#include "myrar/program/exit_codes.h"
+#include "myrar/listing_format/exit_codes.h"
 #include "myrar/program/listing.h"
 #include "myrar/text/text_codec.h"
 
