@@ -25,6 +25,8 @@ using bench::secondsSince;
 
 constexpr int kFolders = 1000;
 constexpr int kFilesPerFolder = 100;
+constexpr double kRatioGoal = 1.2;
+constexpr double kStallGoalMs = 50;
 
 // Made once and kept between runs: 100,000 files take a while to write.
 std::string makeTree() {
@@ -102,6 +104,7 @@ int main() {
     bench::RunFigures best;
     best.seconds = 1e9;
     double longestStallMs = 0;
+    double idleStallMs = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto bareStart = Clock::now();
         bareFiles = bareWalk(root);
@@ -110,6 +113,7 @@ int main() {
         std::printf("round %d: bare %.3f s, run %.3f s, longest stall %.1f ms\n", round + 1,
                     secondsSince(bareStart) - run.seconds, run.seconds, run.longestStallMs);
         longestStallMs = std::max(longestStallMs, run.longestStallMs);
+        idleStallMs = std::max(idleStallMs, run.idleStallMs);
         if (run.seconds < best.seconds) {
             best = run;
         }
@@ -123,13 +127,15 @@ int main() {
     std::printf("files: bare walk %zu, window rows %d\n", bareFiles, best.rows);
     std::printf("bare FindFirstFileA walk (best of %d): %.3f s\n", kRounds, bareSeconds);
     std::printf("press to button enabled (best of %d):  %.3f s\n", kRounds, best.seconds);
-    std::printf("ratio: %.2f (goal <= 1.5)\n", ratio);
-    std::printf("longest stall of the window thread over all runs: %.1f ms (goal < 100)\n",
-                longestStallMs);
+    std::printf("ratio: %.2f (goal <= %.1f)\n", ratio, kRatioGoal);
+    std::printf("longest stall of the window thread over all runs: %.1f ms (goal < %.0f), of an "
+                "idle window's meanwhile %.1f ms\n",
+                longestStallMs, kStallGoalMs, idleStallMs);
     // Lines bench/all gathers into its table: figure, measured, goal, pass or fail.
-    std::printf("RESULT|collect: run / bare walk, 100,000 files|%.2f|<= 1.5|%s\n", ratio,
-                ratio <= 1.5 ? "pass" : "fail");
-    std::printf("RESULT|collect: longest window stall (ms)|%.1f|< 100|%s\n", longestStallMs,
-                longestStallMs < 100 ? "pass" : "fail");
+    std::printf("RESULT|collect: run / bare walk, 100,000 files|%.2f|<= %.1f|%s\n", ratio,
+                kRatioGoal, ratio <= kRatioGoal ? "pass" : "fail");
+    std::printf("RESULT|collect: longest window stall (ms)|%.1f (idle window %.1f)|< %.0f|%s\n",
+                longestStallMs, idleStallMs, kStallGoalMs,
+                longestStallMs < kStallGoalMs ? "pass" : "fail");
     return 0;
 }

@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kArchives = 300;
 constexpr double kGoal = 1.5;
+// myrar.exe started with no arguments (it prints its usage and ends) against the trivial
+// program, one after the other: what myrar's own start costs beyond any program's.
+constexpr int kStartPairs = 200;
+constexpr double kStartGoal = 1.05;
 
 using bench::Clock;
 using bench::hostPath;
@@ -69,6 +73,18 @@ int main(int argc, char** argv) {
         }
         bare += secondsSince(start);
     }
+    // Two halves, each a ratio of its own: how far they differ is the noise of the figure.
+    double myrarStarts[2] = {0, 0}, trivialStarts[2] = {0, 0};
+    const std::string archiver = deployment.archiverPath();
+    for (int pair = 0; pair < kStartPairs; ++pair) {
+        int half = pair < kStartPairs / 2 ? 0 : 1;
+        auto start = Clock::now();
+        rr::platform::runAndWait(archiver, "\"" + archiver + "\"", "");
+        myrarStarts[half] += secondsSince(start);
+        start = Clock::now();
+        rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
+        trivialStarts[half] += secondsSince(start);
+    }
     for (const auto& p : paths) {
         DeleteFileA(p.c_str());
     }
@@ -81,5 +97,12 @@ int main(int argc, char** argv) {
                 1000 * bare / kArchives);
     std::printf("RESULT|List archive per archive / bare process start|%.2f|<= %.1f|%s\n", ratio,
                 kGoal, ratio <= kGoal && listed == kArchives ? "pass" : "fail");
+    double startRatio = (myrarStarts[0] + myrarStarts[1]) / (trivialStarts[0] + trivialStarts[1]);
+    std::printf("myrar.exe start: %.1f ms, trivial start %.1f ms (halves: %.2f, %.2f)\n",
+                1000 * (myrarStarts[0] + myrarStarts[1]) / kStartPairs,
+                1000 * (trivialStarts[0] + trivialStarts[1]) / kStartPairs,
+                myrarStarts[0] / trivialStarts[0], myrarStarts[1] / trivialStarts[1]);
+    std::printf("RESULT|myrar.exe start / trivial console exe start|%.2f|<= %.2f|%s\n", startRatio,
+                kStartGoal, startRatio <= kStartGoal ? "pass" : "fail");
     return listed == kArchives ? 0 : 1;
 }

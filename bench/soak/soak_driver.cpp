@@ -9,6 +9,7 @@
 #include "platform/unique_handle_win.h"
 #include "rename/rename_loop.h"
 #include "support/host_path.h"
+#include "support/idle_window.h"
 #include "support/stopwatch.h"
 #include "support/window_prober.h"
 #include "tests/support/list_view_reader.h"
@@ -49,7 +50,7 @@ constexpr int kMaxMismatchesShown = 40;
 
 constexpr int kHandleGrowthGoal = 8;
 constexpr double kWorkingSetGrowthGoalMiB = 4;
-constexpr double kStallGoalMs = 100;
+constexpr double kStallGoalMs = 50;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 std::string windowText(HWND window) {
@@ -164,38 +165,6 @@ Sample sampleOf(HANDLE process, int row, double seconds) {
     return s;
 }
 
-// A window of the driver's own on a thread that does nothing else: probed beside the tool's,
-// it tells what the machine and Wine's server cost a probe from what the tool's thread does.
-class ControlWindow {
-public:
-    ControlWindow() {
-        thread_ = std::thread([this] {
-            HWND w = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-            threadId_ = GetCurrentThreadId();
-            window_ = w;
-            MSG message;
-            while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-                DispatchMessageA(&message);
-            }
-            DestroyWindow(w);
-        });
-        while (window_.load() == nullptr) {
-            Sleep(1);
-        }
-    }
-    ~ControlWindow() {
-        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    HWND handle() const { return window_; }
-
-private:
-    std::atomic<HWND> window_{nullptr};
-    DWORD threadId_ = 0;
-    std::thread thread_;
-};
-
 struct RunFigures {
     bool finished = false;
     double seconds = 0;
@@ -219,7 +188,7 @@ RunFigures pressAndFollow(const Tool& tool, int sampleEvery) {
     RunFigures figures;
     std::atomic<int> row{0};
     bench::WindowProber prober(tool.main, row);
-    ControlWindow control;
+    bench::IdleWindow control;
     bench::WindowProber controlProber(control.handle(), row);
     auto start = Clock::now();
     DWORD_PTR ignored = 0;
@@ -431,6 +400,7 @@ int main(int argc, char** argv) {
         setGrowth = to->workingSetMiB - from->workingSetMiB;
     }
     double stall = run.worst.empty() ? 0 : run.worst.front().ms;
+    double idleStall = run.controlWorst.empty() ? 0 : run.controlWorst.front().ms;
     std::printf("RESULT|soak: files whose fate was as expected (%d .rar of %zu files)|%d "
                 "mismatches|0|%s\n",
                 tree.rarFiles, tree.files.size(), static_cast<int>(fates.mismatches.size()),
@@ -442,7 +412,10 @@ int main(int argc, char** argv) {
                 from != nullptr ? from->row : options.sampleEvery, setGrowth,
                 kWorkingSetGrowthGoalMiB,
                 haveGrowth && setGrowth <= kWorkingSetGrowthGoalMiB ? "pass" : "fail");
-    std::printf("RESULT|soak: longest window stall during the run (ms)|%.0f|< %.0f|%s\n", stall,
-                kStallGoalMs, run.finished && stall < kStallGoalMs ? "pass" : "fail");
+    // The idle window's figure is Wine's and the machine's share of the tool's.
+    std::printf("RESULT|soak: longest window stall during the run (ms)|%.0f (idle window %.0f)|< "
+                "%.0f|%s\n",
+                stall, idleStall, kStallGoalMs,
+                run.finished && stall < kStallGoalMs ? "pass" : "fail");
     return fatesRight ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "support/press_and_wait.h"
 
+#include "support/idle_window.h"
 #include "support/stopwatch.h"
 #include "support/window_prober.h"
 #include "ui/main_window.h"
@@ -9,6 +10,8 @@ namespace bench {
 
 RunFigures pressAndWait(HWND main) {
     WindowProber prober(main);
+    IdleWindow idle;
+    WindowProber idleProber(idle.handle());
     RunFigures figures;
     auto start = Clock::now();
     PostMessageA(GetDlgItem(main, rr::ui::controlId(rr::ui::UnitId::按钮2)), BM_CLICK, 0, 0);
@@ -26,7 +29,9 @@ RunFigures pressAndWait(HWND main) {
     }
     figures.seconds = secondsSince(start);
     prober.stop();
+    idleProber.stop();
     figures.longestStallMs = prober.longestMs();
+    figures.idleStallMs = idleProber.longestMs();
     figures.rows = rr::ui::unitsOf(main).rowCount(rr::ui::UnitId::超级列表框1);
     return figures;
 }

@@ -9,6 +9,7 @@ namespace bench {
 struct RunFigures {
     double seconds = 0;        // from the press until the run had finished
     double longestStallMs = 0; // the longest the window's thread went without answering
+    double idleStallMs = 0;    // the same of an idle window's thread meanwhile: the machine's
     int rows = 0;              // rows of 超级列表框1 afterwards
 };
 

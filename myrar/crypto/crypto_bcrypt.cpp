@@ -4,6 +4,7 @@
 
 #include <bcrypt.h>
 
+#include <string>
 #include <vector>
 
 namespace myrar::crypto {
@@ -14,17 +15,85 @@ bool succeeded(NTSTATUS status) {
     return status >= 0;
 }
 
+// BCrypt's entry points, taken from the system's own bcrypt.dll when a cipher or hash is first
+// asked for. Most listings ask for none, and a program that imports the library loads it, and
+// whatever it loads in turn, at every start; by full path, so no bcrypt.dll dropped beside
+// myrar.exe (in the temporary directory) is ever loaded.
+struct BCryptApi {
+    decltype(&BCryptOpenAlgorithmProvider) openAlgorithmProvider = nullptr;
+    decltype(&BCryptCloseAlgorithmProvider) closeAlgorithmProvider = nullptr;
+    decltype(&BCryptCreateHash) createHash = nullptr;
+    decltype(&BCryptHashData) hashData = nullptr;
+    decltype(&BCryptDuplicateHash) duplicateHash = nullptr;
+    decltype(&BCryptFinishHash) finishHash = nullptr;
+    decltype(&BCryptDestroyHash) destroyHash = nullptr;
+    decltype(&BCryptDeriveKeyPBKDF2) deriveKeyPbkdf2 = nullptr;
+    decltype(&BCryptSetProperty) setProperty = nullptr;
+    decltype(&BCryptGenerateSymmetricKey) generateSymmetricKey = nullptr;
+    decltype(&BCryptEncrypt) encrypt = nullptr;
+    decltype(&BCryptDecrypt) decrypt = nullptr;
+    decltype(&BCryptDestroyKey) destroyKey = nullptr;
+};
+
+constexpr char kBCryptLibrary[] = "\\bcrypt.dll";
+
+HMODULE loadSystemBCrypt() {
+    char directory[MAX_PATH];
+    UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return nullptr;
+    }
+    return LoadLibraryA((std::string(directory, length) + kBCryptLibrary).c_str());
+}
+
+template <typename Function> bool resolve(HMODULE library, const char* name, Function& into) {
+    // Through the one function type that converts to any other without a warning.
+    into = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+    return into != nullptr;
+}
+
+BCryptApi loadBCryptApi() {
+    BCryptApi api;
+    HMODULE library = loadSystemBCrypt();
+    if (library == nullptr) {
+        return {};
+    }
+    bool all = resolve(library, "BCryptOpenAlgorithmProvider", api.openAlgorithmProvider) &&
+               resolve(library, "BCryptCloseAlgorithmProvider", api.closeAlgorithmProvider) &&
+               resolve(library, "BCryptCreateHash", api.createHash) &&
+               resolve(library, "BCryptHashData", api.hashData) &&
+               resolve(library, "BCryptDuplicateHash", api.duplicateHash) &&
+               resolve(library, "BCryptFinishHash", api.finishHash) &&
+               resolve(library, "BCryptDestroyHash", api.destroyHash) &&
+               resolve(library, "BCryptDeriveKeyPBKDF2", api.deriveKeyPbkdf2) &&
+               resolve(library, "BCryptSetProperty", api.setProperty) &&
+               resolve(library, "BCryptGenerateSymmetricKey", api.generateSymmetricKey) &&
+               resolve(library, "BCryptEncrypt", api.encrypt) &&
+               resolve(library, "BCryptDecrypt", api.decrypt) &&
+               resolve(library, "BCryptDestroyKey", api.destroyKey);
+    // A library without every entry point serves none; it stays loaded for the process.
+    return all ? api : BCryptApi{};
+}
+
+// Every call goes through a provider, so a library that could not be had fails there and
+// nothing else is called.
+const BCryptApi& bcrypt() {
+    static const BCryptApi api = loadBCryptApi();
+    return api;
+}
+
 // An opened algorithm provider, closed on scope exit.
 struct Provider {
     BCRYPT_ALG_HANDLE handle = nullptr;
     Provider(LPCWSTR algorithm, ULONG flags) {
-        if (!succeeded(BCryptOpenAlgorithmProvider(&handle, algorithm, nullptr, flags))) {
+        if (bcrypt().openAlgorithmProvider == nullptr ||
+            !succeeded(bcrypt().openAlgorithmProvider(&handle, algorithm, nullptr, flags))) {
             handle = nullptr;
         }
     }
     ~Provider() {
         if (handle) {
-            BCryptCloseAlgorithmProvider(handle, 0);
+            bcrypt().closeAlgorithmProvider(handle, 0);
         }
     }
     Provider(const Provider&) = delete;
@@ -36,7 +105,7 @@ struct HashHandle {
     HashHandle() = default;
     ~HashHandle() {
         if (handle) {
-            BCryptDestroyHash(handle);
+            bcrypt().destroyHash(handle);
         }
     }
     HashHandle(const HashHandle&) = delete;
@@ -47,7 +116,7 @@ struct KeyHandle {
     BCRYPT_KEY_HANDLE handle = nullptr;
     ~KeyHandle() {
         if (handle) {
-            BCryptDestroyKey(handle);
+            bcrypt().destroyKey(handle);
         }
     }
 };
@@ -63,8 +132,8 @@ Sha1::Sha1() : state_(std::make_unique<State>()) {
     if (!state_->provider.handle) {
         return;
     }
-    if (!succeeded(BCryptCreateHash(state_->provider.handle, &state_->hash.handle, nullptr, 0,
-                                    nullptr, 0, 0))) {
+    if (!succeeded(bcrypt().createHash(state_->provider.handle, &state_->hash.handle, nullptr, 0,
+                                       nullptr, 0, 0))) {
         state_->hash.handle = nullptr;
     }
 }
@@ -79,9 +148,9 @@ bool Sha1::update(const void* data, std::size_t n) {
     if (!ok()) {
         return false;
     }
-    return succeeded(BCryptHashData(state_->hash.handle,
-                                    static_cast<PUCHAR>(const_cast<void*>(data)),
-                                    static_cast<ULONG>(n), 0));
+    return succeeded(bcrypt().hashData(state_->hash.handle,
+                                       static_cast<PUCHAR>(const_cast<void*>(data)),
+                                       static_cast<ULONG>(n), 0));
 }
 
 bool Sha1::peek(std::uint8_t out[20]) {
@@ -89,10 +158,10 @@ bool Sha1::peek(std::uint8_t out[20]) {
         return false;
     }
     HashHandle copy;
-    if (!succeeded(BCryptDuplicateHash(state_->hash.handle, &copy.handle, nullptr, 0, 0))) {
+    if (!succeeded(bcrypt().duplicateHash(state_->hash.handle, &copy.handle, nullptr, 0, 0))) {
         return false;
     }
-    return succeeded(BCryptFinishHash(copy.handle, out, 20, 0));
+    return succeeded(bcrypt().finishHash(copy.handle, out, 20, 0));
 }
 
 bool sha256(const void* data, std::size_t n, std::uint8_t out[32]) {
@@ -101,14 +170,14 @@ bool sha256(const void* data, std::size_t n, std::uint8_t out[32]) {
         return false;
     }
     HashHandle hash;
-    if (!succeeded(BCryptCreateHash(provider.handle, &hash.handle, nullptr, 0, nullptr, 0, 0))) {
+    if (!succeeded(bcrypt().createHash(provider.handle, &hash.handle, nullptr, 0, nullptr, 0, 0))) {
         return false;
     }
-    if (!succeeded(BCryptHashData(hash.handle, static_cast<PUCHAR>(const_cast<void*>(data)),
-                                  static_cast<ULONG>(n), 0))) {
+    if (!succeeded(bcrypt().hashData(hash.handle, static_cast<PUCHAR>(const_cast<void*>(data)),
+                                     static_cast<ULONG>(n), 0))) {
         return false;
     }
-    return succeeded(BCryptFinishHash(hash.handle, out, 32, 0));
+    return succeeded(bcrypt().finishHash(hash.handle, out, 32, 0));
 }
 
 bool pbkdf2HmacSha256(const void* password, std::size_t passwordSize, const std::uint8_t* salt,
@@ -121,9 +190,9 @@ bool pbkdf2HmacSha256(const void* password, std::size_t passwordSize, const std:
         return false;
     }
     return succeeded(
-        BCryptDeriveKeyPBKDF2(provider.handle, static_cast<PUCHAR>(const_cast<void*>(password)),
-                              static_cast<ULONG>(passwordSize), const_cast<PUCHAR>(salt),
-                              static_cast<ULONG>(saltSize), iterations, out, 32, 0));
+        bcrypt().deriveKeyPbkdf2(provider.handle, static_cast<PUCHAR>(const_cast<void*>(password)),
+                                 static_cast<ULONG>(passwordSize), const_cast<PUCHAR>(salt),
+                                 static_cast<ULONG>(saltSize), iterations, out, 32, 0));
 }
 
 namespace {
@@ -140,16 +209,16 @@ bool aesCbc(bool encrypt, const std::uint8_t* key, std::size_t keySize, const st
     if (!provider.handle) {
         return false;
     }
-    if (!succeeded(
-            BCryptSetProperty(provider.handle, BCRYPT_CHAINING_MODE,
-                              reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC)),
-                              sizeof(BCRYPT_CHAIN_MODE_CBC), 0))) {
+    if (!succeeded(bcrypt().setProperty(
+            provider.handle, BCRYPT_CHAINING_MODE,
+            reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC)),
+            sizeof(BCRYPT_CHAIN_MODE_CBC), 0))) {
         return false;
     }
     KeyHandle k;
-    if (!succeeded(BCryptGenerateSymmetricKey(provider.handle, &k.handle, nullptr, 0,
-                                              const_cast<PUCHAR>(key), static_cast<ULONG>(keySize),
-                                              0))) {
+    if (!succeeded(bcrypt().generateSymmetricKey(provider.handle, &k.handle, nullptr, 0,
+                                                 const_cast<PUCHAR>(key),
+                                                 static_cast<ULONG>(keySize), 0))) {
         return false;
     }
     UCHAR chain[16];
@@ -159,10 +228,10 @@ bool aesCbc(bool encrypt, const std::uint8_t* key, std::size_t keySize, const st
     ULONG done = 0;
     std::vector<UCHAR> input(in, in + n);
     NTSTATUS status = encrypt
-                          ? BCryptEncrypt(k.handle, input.data(), static_cast<ULONG>(n), nullptr,
-                                          chain, 16, out, static_cast<ULONG>(n), &done, 0)
-                          : BCryptDecrypt(k.handle, input.data(), static_cast<ULONG>(n), nullptr,
-                                          chain, 16, out, static_cast<ULONG>(n), &done, 0);
+                          ? bcrypt().encrypt(k.handle, input.data(), static_cast<ULONG>(n), nullptr,
+                                             chain, 16, out, static_cast<ULONG>(n), &done, 0)
+                          : bcrypt().decrypt(k.handle, input.data(), static_cast<ULONG>(n), nullptr,
+                                             chain, 16, out, static_cast<ULONG>(n), &done, 0);
     return succeeded(status) && done == n;
 }
 

@@ -7,7 +7,6 @@
 #include "myrar/program/message_cap.h"
 #include "myrar/text/text_codec.h"
 
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -44,10 +43,11 @@ unsigned ratio(std::uint64_t packed, std::uint64_t unpacked) {
     return r > kRatioCap ? kRatioCap : static_cast<unsigned>(r);
 }
 
-std::string twoDigits(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v % 100 < 0 ? 0 : v % 100);
-    return buf;
+// Written digit by digit: formatting through snprintf took a sixth of a long listing's time.
+void putTwoDigits(char* place, int v) {
+    int kept = v % 100 < 0 ? 0 : v % 100;
+    place[0] = static_cast<char>('0' + kept / 10);
+    place[1] = static_cast<char>('0' + kept % 10);
 }
 
 // The time field's two-digit places in the order kTimeShape holds them.
@@ -56,7 +56,7 @@ std::string dateTime(int day, int month, int year, int hour, int minute) {
     std::size_t place = 0;
     for (int value : {day, month, year, hour, minute}) {
         place = text.find('9', place);
-        text.replace(place, 2, twoDigits(value));
+        putTwoDigits(&text[place], value);
         place += 2;
     }
     return text;
@@ -99,9 +99,12 @@ std::string unixAttributes(std::uint32_t mode, bool directory) {
 
 std::string hex8(std::uint32_t v) {
     static_assert(format::kCrcDigits == 8);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(v));
-    return buf;
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string text(format::kCrcDigits, '0');
+    for (std::size_t i = text.size(); i-- > 0; v >>= 4) {
+        text[i] = kHexDigits[v & 0xF];
+    }
+    return text;
 }
 
 // A comment holding an escape sequence ESC [ digits/semicolons " could redefine keys on

@@ -3,6 +3,7 @@
 #include "platform/unique_handle_win.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <shellapi.h>
 
@@ -64,16 +65,30 @@ std::optional<rename::FileStamp> WindowsFileOperations::stamp(const std::string&
     if (!file.valid()) {
         return std::nullopt;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // Not GetFileInformationByHandle: it asks for the volume's serial number each time, which
+    // cost Wine a volume query of 0.4 to 2 ms, four times the rest of the stamp, twice an
+    // archive. The loop compares stamps of names in one folder only (an archive then and now,
+    // the archive and the name it would take), which lie on one volume, so the index decides;
+    // a name linked to another volume could at worst look like the archive itself, which
+    // leaves the archive as it is.
+    // The file's index on its volume (FILE_INTERNAL_INFORMATION), which winternl.h does not name.
+    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK status{};
+    if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof(standard)) ||
+        !NT_SUCCESS(NtQueryInformationFile(file.get(), &status, &index, sizeof(index),
+                                           kFileInternalInformation)) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || standard.Directory) {
         return std::nullopt;
     }
     rename::FileStamp s;
-    s.volumeSerial = info.dwVolumeSerialNumber;
-    s.fileIndex = joined(info.nFileIndexHigh, info.nFileIndexLow);
-    s.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-    s.writeTime = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    s.fileIndex = static_cast<std::uint64_t>(index.QuadPart);
+    s.size = joined(static_cast<DWORD>(standard.EndOfFile.HighPart), standard.EndOfFile.LowPart);
+    s.writeTime =
+        joined(static_cast<DWORD>(basic.LastWriteTime.HighPart), basic.LastWriteTime.LowPart);
     return s;
 }
 

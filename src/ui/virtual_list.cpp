@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace rr::ui {
 
 namespace {
@@ -11,6 +13,20 @@ constexpr int kPathColumn = 1;
 // on a timer at most this often, never inside the call that appends them: the rename run waits
 // for that call, and would wait a frame for every other archive.
 constexpr DWORD kCountRefreshMs = 100;
+// Under Wine on a loaded machine one count update redraws the scroll bar through the X server
+// and took 60 to 200 ms: every 100 ms it held the window's thread a third of a rename run. The
+// next update waits this many times as long as the last one took, up to a second, so updates
+// take at most a tenth of the thread; where they are quick (Windows) they come every 100 ms.
+constexpr DWORD kCountCostFactor = 10;
+constexpr DWORD kMaxCountRefreshMs = 1000;
+
+DWORD millisecondsSince(LARGE_INTEGER start) {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<DWORD>((now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+}
 } // namespace
 
 void VirtualList::deleteAll() {
@@ -62,13 +78,17 @@ void VirtualList::fillDisplayInfo(NMLVDISPINFOA& info) const {
 void VirtualList::updateCount() {
     countStale_ = false;
     KillTimer(GetParent(list_), timerId_);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
     ListView_SetItemCountEx(list_, rows_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    DWORD cost = millisecondsSince(start);
+    refreshMs_ = std::clamp(cost * kCountCostFactor, kCountRefreshMs, kMaxCountRefreshMs);
 }
 
 void VirtualList::updateCountSoon() {
     if (!countStale_) {
         countStale_ = true;
-        SetTimer(GetParent(list_), timerId_, kCountRefreshMs, nullptr);
+        SetTimer(GetParent(list_), timerId_, std::max(refreshMs_, kCountRefreshMs), nullptr);
     }
 }
 

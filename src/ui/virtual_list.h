@@ -45,6 +45,8 @@ private:
     HWND list_ = nullptr;
     UINT_PTR timerId_ = 0;
     bool countStale_ = false;
+    // How long the next held-back count waits; set from what the last update cost.
+    DWORD refreshMs_ = 0;
     std::vector<Row> rows_;
 };
 
