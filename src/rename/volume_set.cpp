@@ -1,5 +1,7 @@
 #include "rename/volume_set.h"
 
+#include "rename/new_name.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -123,6 +125,21 @@ bool continuesFromPrevious(const Listing& listing) {
         return entry.continuation == Continuation::kFromPrevious ||
                entry.continuation == Continuation::kBoth;
     });
+}
+
+std::optional<std::vector<Move>> renamingMoves(const SetSurvey& survey, std::string_view newStem) {
+    std::vector<Move> moves;
+    for (std::size_t i = 0; i < survey.volumes.size(); ++i) {
+        const SetVolume& volume = survey.volumes[i];
+        std::optional<std::string> name =
+            volumeFileName(survey.name, static_cast<unsigned>(i + 1), newStem);
+        if (!name || !isPlainFileName(*name) ||
+            survey.name.directory.size() + name->size() >= kMaxPath) {
+            return std::nullopt;
+        }
+        moves.push_back({volume.path, survey.name.directory + *name, volume.stamp});
+    }
+    return moves;
 }
 
 SetSurvey surveySet(const VolumeName& name, SetVolume first, FileOperations& files,

@@ -7,9 +7,12 @@
 #include "archiver/archive_lister.h"
 #include "archiver/listing.h"
 #include "rename/file_operations.h"
+#include "rename/move_together.h"
 #include "rename/volume_name.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rr::rename {
@@ -60,6 +63,10 @@ SetSurvey surveySet(const VolumeName& name, SetVolume first, FileOperations& fil
 // dealt with at its first volume.
 SetSurvey surveyFromLaterVolume(const VolumeName& name, const std::string& path,
                                 FileOperations& files);
+
+// The moves that give every volume of a whole set the stem `newStem`, in set order, each
+// keeping its numbering. Nothing when a new name is no plain file name or too long a path.
+std::optional<std::vector<Move>> renamingMoves(const SetSurvey& survey, std::string_view newStem);
 
 // What a listing says of where its volume stands in the set.
 bool continuesOntoNext(const archiver::Listing& listing);

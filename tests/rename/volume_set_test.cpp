@@ -281,6 +281,22 @@ TEST_F(VolumeSet, KnowsALaterVolumeWhoseSetHasNoFirstVolumeHere) {
     EXPECT_EQ(later("D:\\d\\x.part3.rar").fault, SetFault::kNone);
 }
 
+TEST_F(VolumeSet, RenamingKeepsEachVolumesNumberingAndRefusesNamesThatAreNoPlainFileNames) {
+    splitSet({"D:\\d\\x.part01.rar", "D:\\d\\x.part02.rar"});
+    SetSurvey s = survey("D:\\d\\x.part01.rar");
+    std::optional<std::vector<Move>> moves = rr::rename::renamingMoves(s, "setup");
+    ASSERT_TRUE(moves);
+    ASSERT_EQ(moves->size(), 2U);
+    EXPECT_EQ((*moves)[0].from, "D:\\d\\x.part01.rar");
+    EXPECT_EQ((*moves)[0].to, "D:\\d\\setup.part01.rar");
+    EXPECT_EQ((*moves)[1].to, "D:\\d\\setup.part02.rar");
+    EXPECT_EQ((*moves)[1].stamp, *files.stamp("D:\\d\\x.part02.rar"));
+
+    EXPECT_FALSE(rr::rename::renamingMoves(s, "con"));
+    EXPECT_FALSE(rr::rename::renamingMoves(s, "a:b"));
+    EXPECT_FALSE(rr::rename::renamingMoves(s, std::string(250, 'a')));
+}
+
 // --- Moving together ------------------------------------------------------------------------
 
 // Files whose rename is refused, as for a volume another program holds open.
