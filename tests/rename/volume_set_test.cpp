@@ -3,6 +3,7 @@
 #include "rename/volume_set.h"
 
 #include "fake_files.h"
+#include "fake_volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 
 namespace {
 
-using rr::archiver::Continuation;
-using rr::archiver::ListedEntry;
 using rr::archiver::Listing;
 using rr::rename::FileStamp;
 using rr::rename::Move;
@@ -21,6 +20,7 @@ using rr::rename::SetSurvey;
 using rr::rename::SetVolume;
 using rr::rename::VolumeName;
 using rr::rename::VolumeNaming;
+using rr::test::End;
 using rr::test::FakeFiles;
 using rr::test::FakeLister;
 
@@ -97,47 +97,12 @@ TEST(VolumeName, NumbersGrowPastTheirWidthAndTheOlderNamingRunsThroughItsLetters
 
 // --- The survey -----------------------------------------------------------------------------
 
-// How a volume's listing ends: its last entry goes on in the next volume, or the end record
-// says whether another volume follows.
-enum class End { kSplit, kMore, kLast, kUntold };
-
 class VolumeSet : public testing::Test {
 public:
-    // A volume of `number` holding `names`; the first entry continues from the volume before
-    // when `fromPrevious`.
-    void volume(const std::string& path, int number, End end, bool fromPrevious = false,
-                std::vector<std::string> names = {"data.bin"}) {
-        files.addFile(path);
-        Listing listing;
-        listing.result = static_cast<int>(names.size());
-        listing.failure = rr::archiver::ListingFailure::kNone;
-        listing.isVolume = true;
-        listing.volumeNumber = number;
-        for (const std::string& n : names) {
-            ListedEntry entry;
-            entry.name = n;
-            listing.entries.push_back(entry);
-        }
-        bool onto = end == End::kSplit;
-        if (fromPrevious) {
-            listing.entries.front().continuation =
-                onto && names.size() == 1 ? Continuation::kBoth : Continuation::kFromPrevious;
-        }
-        if (onto && listing.entries.back().continuation == Continuation::kNone) {
-            listing.entries.back().continuation = Continuation::kOntoNext;
-        }
-        if (end != End::kUntold) {
-            listing.moreVolumes = end != End::kLast;
-        }
-        lister.listings[path] = listing;
+    void volume(const std::string& path, int number, End end, bool fromPrevious = false) {
+        rr::test::addVolume(files, lister, path, number, end, fromPrevious);
     }
-    // A set of `count` volumes, each file split over into the next.
-    void splitSet(const std::vector<std::string>& paths) {
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            volume(paths[i], static_cast<int>(i + 1),
-                   i + 1 == paths.size() ? End::kLast : End::kSplit, i > 0);
-        }
-    }
+    void splitSet(const std::vector<std::string>& paths) { rr::test::addSet(files, lister, paths); }
     SetSurvey survey(const std::string& firstPath) {
         SetVolume first{firstPath, *files.stamp(firstPath), lister.list(firstPath)};
         lister.listed.clear();
