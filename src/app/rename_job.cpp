@@ -76,7 +76,9 @@ void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     if (!work_) {
         work_ = std::make_unique<platform::WorkDirectory>(deployment.temporaryDirectory);
     }
-    archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path());
+    // Closing the window ends a running archiver too, not only the loop after it.
+    archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path(),
+                                         {archiver::kCommandTimeLimitMs, stop});
     rename::collectArchives(units, *lister_, stop);
     if (!deployment.usable() || work_->path().empty()) {
         tellArchiverMissing(units);

@@ -2,8 +2,8 @@
 
 #include "archiver/command_line.h"
 #include "archiver/listing_reader.h"
+#include "myrar/exit_codes.h"
 #include "platform/file_io_win.h"
-#include "platform/process_start_win.h"
 
 #include <utility>
 
@@ -21,18 +21,63 @@ constexpr std::size_t kMaxListingBytes = 64u << 20;
 constexpr std::size_t kMaxCommentBytes = 16u << 20;
 constexpr int kStartAttempts = 3;
 constexpr DWORD kStartRetryPauseMs = 50;
+// Names held by other programs are passed over; this many in a row means the directory
+// itself cannot be written.
+constexpr int kNameAttempts = 100;
+constexpr char kListingPrefix[] = "list-";
+constexpr char kCommentPrefix[] = "comment-";
+constexpr char kOutputExtension[] = ".txt";
+
+bool largerThan(const std::string& path, std::size_t maxBytes) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) > maxBytes;
+}
+
+// What the archiver's exit code says when its output held no listing.
+ListingFailure failureOfExitCode(std::uint32_t exitCode) {
+    switch (exitCode) {
+    case myrar::kExitCannotOpen:
+        return ListingFailure::kCannotOpen;
+    case myrar::kExitNotArchive:
+        return ListingFailure::kNotArchive;
+    case myrar::kExitDamaged:
+        return ListingFailure::kDamaged;
+    case myrar::kExitPassword:
+        return ListingFailure::kPassword;
+    case myrar::kExitUnsupported:
+        return ListingFailure::kUnsupported;
+    default:
+        return ListingFailure::kUnreadable;
+    }
+}
+
+Listing noListing(ListingFailure failure) {
+    Listing listing;
+    listing.failure = failure;
+    return listing;
+}
 
 } // namespace
 
-ArchiveInspector::ArchiveInspector(std::string archiverPath, std::string workDirectory)
-    : archiverPath_(std::move(archiverPath)), workDirectory_(std::move(workDirectory)) {}
+ArchiveInspector::ArchiveInspector(std::string archiverPath, std::string workDirectory,
+                                   platform::RunLimits limits)
+    : archiverPath_(std::move(archiverPath)), workDirectory_(std::move(workDirectory)),
+      limits_(limits) {}
 
-std::string ArchiveInspector::listingPath() const {
-    return workDirectory_ + std::string(kListingName);
-}
-
-std::string ArchiveInspector::commentPath() const {
-    return workDirectory_ + std::string(kCommentName);
+std::string ArchiveInspector::freshName(const char* prefix) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name =
+            workDirectory_ + prefix + std::to_string(++namesGiven_) + kOutputExtension;
+        // A file pending deletion still answers, with access denied: only "not found" is free.
+        if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return name;
+        }
+    }
+    return {};
 }
 
 Listing ArchiveInspector::list(const std::string& archivePath) {
@@ -41,33 +86,59 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
         return {};
     }
     // Starting the archiver fails now and then for a moment (seen under Wine about once in
-    // 10,000 archives, which left the archive unrenamed): the listing file of the last command
-    // may not be gone yet. Only an archiver that is not there at all is given up at once.
+    // 10,000 archives, which left the archive unrenamed); the next attempt takes a new name.
+    // Only an archiver that is not there at all is given up at once.
+    std::string output;
+    platform::ProcessRun run;
     for (int attempt = 1;; ++attempt) {
-        if (platform::removeFile(listingPath()) &&
-            platform::runAndWait(archiverPath_, *command, listingPath()).ended()) {
-            break;
+        output = freshName(kListingPrefix);
+        if (!output.empty()) {
+            run = platform::runAndWait(archiverPath_, *command, output, limits_);
+            if (run.outcome != platform::ProcessRun::Outcome::kNotStarted) {
+                break;
+            }
         }
         if (attempt == kStartAttempts || !platform::isFile(archiverPath_)) {
             return {};
         }
         Sleep(kStartRetryPauseMs);
     }
-    return readListing(platform::readFileWhenReleased(listingPath(), kMaxListingBytes),
-                       archivePath);
+    if (run.cutOff()) {
+        platform::removeFile(output);
+        return noListing(ListingFailure::kTimedOut);
+    }
+    if (largerThan(output, kMaxListingBytes)) {
+        platform::removeFile(output);
+        return noListing(ListingFailure::kTooLarge);
+    }
+    Listing listing =
+        readListing(platform::readFileWhenReleased(output, kMaxListingBytes), archivePath);
+    platform::removeFile(output);
+    if (listing.result == kNoListing && listing.failure == ListingFailure::kUnreadable) {
+        listing.failure = failureOfExitCode(run.exitCode);
+    }
+    return listing;
 }
 
 std::string ArchiveInspector::readComment(const std::string& archivePath) {
-    // A comment file left over would be taken for this archive's comment, and the archiver
-    // refuses to write over it.
-    if (workDirectory_.empty() || !platform::removeFile(commentPath())) {
+    // The archiver refuses to write over a file, and one left over would be taken for this
+    // archive's comment: the name is one no file stands under.
+    std::string output = workDirectory_.empty() ? std::string() : freshName(kCommentPrefix);
+    if (output.empty()) {
         return {};
     }
-    std::optional<std::string> command = commentCommand(archiverPath_, archivePath, commentPath());
-    if (!command || !platform::runAndWait(archiverPath_, *command, std::string()).ended()) {
+    std::optional<std::string> command = commentCommand(archiverPath_, archivePath, output);
+    if (!command) {
         return {};
     }
-    return platform::readFileWhenReleased(commentPath(), kMaxCommentBytes);
+    platform::ProcessRun run =
+        platform::runAndWait(archiverPath_, *command, std::string(), limits_);
+    std::string comment;
+    if (run.ended()) {
+        comment = platform::readFileWhenReleased(output, kMaxCommentBytes);
+    }
+    platform::removeFile(output);
+    return comment;
 }
 
 } // namespace rr::archiver

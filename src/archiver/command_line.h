@@ -14,8 +14,6 @@
 namespace rr::archiver {
 
 constexpr std::string_view kArchiverName = "myrar.exe";
-constexpr std::string_view kListingName = "filelist.txt";
-constexpr std::string_view kCommentName = "mycomm.txt";
 constexpr std::string_view kPassword = "qk5913";
 
 // "<archiver>" v -p"qk5913" "<archive>"; its standard output is the listing.

@@ -2,9 +2,7 @@
 // The directory scan's lister on the Windows file system.
 
 #include "rename/directory_scan.h"
-
-#include <cstdint>
-#include <set>
+#include "rename/folder_identity.h"
 
 namespace rr::platform {
 
@@ -13,11 +11,14 @@ public:
     bool list(const std::string& directory,
               const std::function<void(const rename::DirectoryEntry&)>& found) override;
     bool firstVisit(const std::string& directory) override;
-    void startWalk() override { visited_.clear(); }
+    void startWalk() override;
 
 private:
-    // The file index of each directory listed in this walk.
-    std::set<std::uint64_t> visited_;
+    // Which id tells this walk's directories apart: ReFS needs the 128-bit one.
+    enum class IdKind { kUnknown, kFileIndex, kFullId };
+    IdKind ids_ = IdKind::kUnknown;
+    // The directories listed in this walk.
+    rename::VisitedFolders visited_;
 };
 
 } // namespace rr::platform

@@ -28,14 +28,55 @@ UniqueHandle openNullDevice() {
 
 UniqueHandle createOutput(const std::string& path) {
     SECURITY_ATTRIBUTES sa = inheritable();
-    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Held until this process ends, when Windows closes it and so ends every program still in it:
+// a run cut short by the window's closing, or by the process being ended from outside, leaves
+// no archiver running hidden. Null when no job can be had (an older system that does not nest
+// jobs, with this process already in one); the time limit and the stop signal still hold.
+HANDLE programsJob() {
+    static const UniqueHandle job = [] {
+        UniqueHandle made(CreateJobObjectA(nullptr, nullptr));
+        if (!made.valid()) {
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits,
+                                     sizeof(limits))) {
+            made.reset();
+        }
+        return made;
+    }();
+    return job.get();
+}
+
+// Checking the stop signal this often keeps a closing window waiting no longer than this.
+constexpr DWORD kWaitSliceMs = 100;
+// An ended program lets go of its files within moments; this only bounds the wait for it.
+constexpr DWORD kEndWaitMs = 5000;
+
+ProcessRun::Outcome waitForEnd(HANDLE process, const RunLimits& limits) {
+    ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (WaitForSingleObject(process, kWaitSliceMs) != WAIT_TIMEOUT) {
+            return ProcessRun::Outcome::kEnded;
+        }
+        if (limits.stop != nullptr && limits.stop->load()) {
+            return ProcessRun::Outcome::kStopped;
+        }
+        if (limits.timeLimitMs != kNoTimeLimit && GetTickCount64() - start >= limits.timeLimitMs) {
+            return ProcessRun::Outcome::kTimedOut;
+        }
+    }
 }
 
 } // namespace
 
 ProcessRun runAndWait(const std::string& program, const std::string& commandLine,
-                      const std::string& outputPath) {
+                      const std::string& outputPath, const RunLimits& limits) {
     UniqueHandle nullDevice = openNullDevice();
     if (!nullDevice.valid()) {
         return {};
@@ -60,8 +101,10 @@ ProcessRun runAndWait(const std::string& program, const std::string& commandLine
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                        nullptr, nullptr, &startup, &process)) {
+    // Suspended until it is in the job, so not one instruction of it runs outside.
+    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process)) {
         // Leave no empty output behind that could pass for the program's.
         if (output.valid()) {
             output.reset();
@@ -71,7 +114,17 @@ ProcessRun runAndWait(const std::string& program, const std::string& commandLine
     }
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
-    WaitForSingleObject(processHandle.get(), INFINITE);
+    if (HANDLE job = programsJob()) {
+        AssignProcessToJobObject(job, processHandle.get());
+    }
+    ResumeThread(threadHandle.get());
+
+    ProcessRun::Outcome outcome = waitForEnd(processHandle.get(), limits);
+    if (outcome != ProcessRun::Outcome::kEnded) {
+        TerminateProcess(processHandle.get(), ERROR_TIMEOUT);
+        WaitForSingleObject(processHandle.get(), kEndWaitMs);
+        return {outcome, 0};
+    }
     DWORD exitCode = 0;
     GetExitCodeProcess(processHandle.get(), &exitCode);
     return {ProcessRun::Outcome::kEnded, exitCode};

@@ -29,11 +29,32 @@ void fillUpperList(ui::Units& units, std::vector<std::string>& found) {
     }
 }
 
+// 按钮2 comes back on however collection ends, memory running out included: the window takes
+// the next press once the run has said why it stopped.
+class ButtonDisabledWhileCollecting {
+public:
+    explicit ButtonDisabledWhileCollecting(ui::Units& units) : units_(units) {
+        units_.setEnabled(UnitId::按钮2, false);
+    }
+    ~ButtonDisabledWhileCollecting() {
+        try {
+            units_.setEnabled(UnitId::按钮2, true);
+        } catch (...) {
+            // Enabling failed as the run did; nothing more can be done for it here.
+        }
+    }
+    ButtonDisabledWhileCollecting(const ButtonDisabledWhileCollecting&) = delete;
+    ButtonDisabledWhileCollecting& operator=(const ButtonDisabledWhileCollecting&) = delete;
+
+private:
+    ui::Units& units_;
+};
+
 } // namespace
 
 std::size_t collectArchives(ui::Units& units, DirectoryLister& lister,
                             const std::atomic<bool>* stop) {
-    units.setEnabled(UnitId::按钮2, false);
+    ButtonDisabledWhileCollecting button(units);
     std::string root = units.text(UnitId::编辑框_路径);
     std::vector<std::string> found;
     std::size_t count = scanDirectory(root, lister, found, stop);
@@ -46,7 +67,6 @@ std::size_t collectArchives(ui::Units& units, DirectoryLister& lister,
         units.appendRows(UnitId::超级列表框2, {{"1", kNoDirectory}});
     }
     fillUpperList(units, found);
-    units.setEnabled(UnitId::按钮2, true);
     return count;
 }
 

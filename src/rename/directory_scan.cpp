@@ -34,13 +34,18 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
     }
     std::size_t appended = 0;
     lister.startWalk();
-    std::deque<std::string> queue{root};
+    struct Pending {
+        std::string path;
+        std::size_t depth;
+    };
+    std::deque<Pending> queue{{root, 0}};
     while (!queue.empty()) {
         if (stop != nullptr && stop->load()) {
             break;
         }
-        std::string directory = std::move(queue.front());
+        Pending pending = std::move(queue.front());
         queue.pop_front();
+        const std::string& directory = pending.path;
         if (!lister.firstVisit(directory)) {
             continue;
         }
@@ -49,7 +54,9 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
                 return;
             }
             if (entry.isDirectory) {
-                queue.push_back(joinPath(directory, entry.name));
+                if (pending.depth < kMaxWalkDepth) {
+                    queue.push_back({joinPath(directory, entry.name), pending.depth + 1});
+                }
                 return;
             }
             found.push_back(joinPath(directory, entry.name));

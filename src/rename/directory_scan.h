@@ -27,7 +27,8 @@ public:
                       const std::function<void(const DirectoryEntry&)>& found) = 0;
     // True the first time a directory is met in a walk, false when the same directory (by
     // file identity, not by name) was listed before: a link that the file system does not
-    // mark as one still cannot make the walk loop.
+    // mark as one still cannot make the walk loop. True for a directory without an identity
+    // to go by (rename/folder_identity.h).
     virtual bool firstVisit(const std::string& directory) {
         (void)directory;
         return true;
@@ -35,6 +36,11 @@ public:
     // Forgets the directories met, before a new walk.
     virtual void startWalk() {}
 };
+
+// Folders below the root that a walk enters at most. A path the tool can reach stays within
+// MAX_PATH (260 bytes) and each level takes at least two, so no real tree comes near this: it
+// ends a walk through a loop that neither a link mark nor a folder identity shows.
+constexpr std::size_t kMaxWalkDepth = 128;
 
 // directory + "\" + name, without doubling a "\" that ends the directory (a drive root).
 std::string joinPath(std::string_view directory, std::string_view name);

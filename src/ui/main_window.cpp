@@ -266,8 +266,13 @@ MainWindowState* stateOf(HWND window) {
 }
 
 HWND createMainWindow(HINSTANCE instance, MainWindowHandlers handlers) {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    // The manifest asks for no version 6 of the common controls, so version 5 serves, which
+    // knows only its own classes and may refuse a call naming others (buttons, edits and
+    // labels are user32's and need none). Without the list views there is no window.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
+    if (!InitCommonControlsEx(&controls)) {
+        return nullptr;
+    }
     if (!registerProgramWindowClass(instance, kWindowClass, mainWindowProc)) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "ui/main_window_state.h"
 #include "ui/tab_order.h"
 
+#include <exception>
 #include <vector>
 
 namespace rr::ui {
@@ -21,17 +22,35 @@ std::string windowText(HWND control) {
 
 } // namespace
 
+void callOnWindowThread(HWND window, const std::function<void()>& work) {
+    // An exception must not unwind through user32's message dispatch (in the 32-bit build that
+    // ends the program): it is caught on the window's side and thrown again on the caller's.
+    std::exception_ptr failure;
+    std::function<void()> call = [&work, &failure]() noexcept {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    SendMessageA(window, kCallOnWindowThread, 0, reinterpret_cast<LPARAM>(&call));
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void WindowUnits::onWindowThread(const std::function<void(MainWindowState&)>& work) {
-    std::function<void()> call = [this, &work] {
+    if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) {
         if (MainWindowState* state = stateOf(window_)) {
             work(*state);
         }
-    };
-    if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) {
-        call();
         return;
     }
-    SendMessageA(window_, kCallOnWindowThread, 0, reinterpret_cast<LPARAM>(&call));
+    callOnWindowThread(window_, [this, &work] {
+        if (MainWindowState* state = stateOf(window_)) {
+            work(*state);
+        }
+    });
 }
 
 std::string WindowUnits::text(UnitId unit) {

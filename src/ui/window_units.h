@@ -16,6 +16,10 @@ struct MainWindowState;
 // Carries a std::function<void()>* in lParam to the window's thread.
 constexpr UINT kCallOnWindowThread = WM_APP + 1;
 
+// Runs `work` on `window`'s thread from another thread and waits for it. An exception `work`
+// throws never reaches the window's thread: it is thrown again here, on the caller's.
+void callOnWindowThread(HWND window, const std::function<void()>& work);
+
 class WindowUnits : public Units {
 public:
     explicit WindowUnits(HWND window) : window_(window) {}

@@ -3,7 +3,9 @@
 // "v" with a listing whose archive line is the archive argument and whose entries are the
 // other arguments (and a listing of some 70 MiB for an archive named "huge-listing..."), and
 // "cw" by writing the archive argument into the comment file (nothing
-// when the archive's name holds "nocomment").
+// when the archive's name holds "nocomment"). For an archive named "fake-exit-<n>..." it
+// writes only its banner and ends with exit code n; for one named "fake-hang..." it holds the
+// archive open, shared with no one, and never ends.
 
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,12 +50,30 @@ void printLine(const std::string& line) {
     std::fwrite("\r\n", 1, 2, stdout);
 }
 
+constexpr char kExitMarker[] = "fake-exit-";
+constexpr char kHangMarker[] = "fake-hang";
+
+[[noreturn]] void hangOn(const std::string& archive) {
+    // Never closed: the archive stays locked for as long as this process lives.
+    CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                nullptr);
+    for (;;) {
+        Sleep(INFINITE);
+    }
+}
+
 int listing(const std::vector<std::string>& args) {
     const std::string separator(79, '-');
+    if (args[2].find(kHangMarker) != std::string::npos) {
+        hangOn(args[2]);
+    }
     printLine("");
     printLine("fake archiver");
     printLine("for tests");
     printLine("");
+    if (std::size_t at = args[2].find(kExitMarker); at != std::string::npos) {
+        return std::atoi(args[2].c_str() + at + sizeof(kExitMarker) - 1);
+    }
     printLine("压缩包 " + args[2]);
     printLine("");
     printLine("路径名称/注释");
@@ -81,6 +102,9 @@ int listing(const std::vector<std::string>& args) {
 }
 
 int comment(const std::vector<std::string>& args) {
+    if (args.size() >= 3 && args[2].find(kHangMarker) != std::string::npos) {
+        hangOn(args[2]);
+    }
     if (args.size() < 4 || args[2].find("nocomment") != std::string::npos) {
         return 0;
     }

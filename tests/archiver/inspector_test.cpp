@@ -8,15 +8,38 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using rr::archiver::ArchiveInspector;
+using rr::archiver::ListingFailure;
 using rr::test::fileExists;
 using rr::test::readBytes;
 using rr::test::TempTree;
 using rr::test::writeBytes;
+
+// The names of the files (not folders) in `directory`, which ends in a backslash.
+std::vector<std::string> filesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class Inspector : public testing::Test {
 protected:
@@ -49,36 +72,116 @@ TEST_F(Inspector, HostileNamesReachTheArchiverWholeAndRunNothing) {
 TEST_F(Inspector, AListingLeftFromAnEarlierArchiveIsNeverTaken) {
     std::string path = tree / "a.rar";
     ASSERT_EQ(inspector.list(path).result, 2);
-    ASSERT_TRUE(fileExists(inspector.listingPath()));
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{}) << "removed once read";
 
+    // What an earlier run or copy might have left under the names a new inspector gives.
+    for (const char* name : {"list-1.txt", "list-2.txt", "filelist.txt"}) {
+        ASSERT_TRUE(writeBytes(work.path() + name, "stale"));
+    }
     ArchiveInspector broken(tree / "no such archiver.exe", work.path());
     EXPECT_EQ(broken.list(path).result, -1);
-    EXPECT_FALSE(fileExists(inspector.listingPath()));
+    ArchiveInspector next(rr::test::hostPath(FAKE_ARCHIVER), work.path());
+    EXPECT_EQ(next.list(path).result, 2);
+    EXPECT_EQ(readBytes(work.path() + "list-1.txt"), "stale") << "never written over";
 }
 
 TEST_F(Inspector, ReadCommentYieldsTheFileAndNeverAStaleOne) {
     std::string path = tree / "with comment.rar";
     EXPECT_EQ(inspector.readComment(path), path);
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
 
-    ASSERT_TRUE(writeBytes(inspector.commentPath(), "stale"));
-    EXPECT_EQ(inspector.readComment(tree / "nocomment.rar"), "");
-    EXPECT_FALSE(fileExists(inspector.commentPath()));
+    ArchiveInspector next(rr::test::hostPath(FAKE_ARCHIVER), work.path());
+    ASSERT_TRUE(writeBytes(work.path() + "comment-1.txt", "stale"));
+    EXPECT_EQ(next.readComment(tree / "nocomment.rar"), "");
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{"comment-1.txt"});
 }
 
-TEST_F(Inspector, AListingFileStillHeldAMomentIsWaitedFor) {
-    std::string path = tree / "a.rar";
-    ASSERT_EQ(inspector.list(path).result, 2);
-    // The last command's listing, held as an ended process's file can be for a moment.
-    HANDLE held = CreateFileA(inspector.listingPath().c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::thread releaser([held] {
-        Sleep(30);
-        CloseHandle(held);
+TEST_F(Inspector, AListingFileStillHeldByAScannerNeverStopsTheNext) {
+    // A virus scanner or the search indexer opens each new file and may hold it for a while.
+    // Shared for deletion, a delete leaves the file pending on Windows, and the name cannot be
+    // made again until the scanner lets go (Wine lets it be made); not shared for deletion, as
+    // here, the file cannot be deleted at all. Either way the name stays taken.
+    std::atomic<bool> done{false};
+    std::vector<HANDLE> held;
+    std::thread scanner([&] {
+        while (!done) {
+            for (const std::string& name : filesIn(work.path())) {
+                HANDLE h = CreateFileA((work.path() + name).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (h != INVALID_HANDLE_VALUE) {
+                    held.push_back(h);
+                }
+            }
+            Sleep(1);
+        }
     });
-    EXPECT_EQ(inspector.list(path).result, 2);
-    releaser.join();
+    std::string path = tree / "a.rar";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(inspector.list(path).result, 2) << "listing " << i + 1;
+        Sleep(100); // the scanner has found whatever was left
+    }
+    done = true;
+    scanner.join();
+    for (HANDLE h : held) {
+        CloseHandle(h);
+    }
+}
+
+TEST_F(Inspector, AnArchiverThatDoesNotEndIsEndedAndItsArchiveLeftAsItIs) {
+    ArchiveInspector limited(rr::test::hostPath(FAKE_ARCHIVER), work.path(), {500, nullptr});
+    std::string path = tree / "fake-hang.rar";
+    ASSERT_TRUE(writeBytes(path, "Rar!"));
+    ULONGLONG start = GetTickCount64();
+    auto listing = limited.list(path);
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(listing.result, -1);
+    EXPECT_EQ(listing.failure, ListingFailure::kTimedOut);
+    EXPECT_EQ(limited.readComment(path), "");
+    EXPECT_EQ(readBytes(path), "Rar!");
+    // The stand-in held the archive shared with no one: it is free again, so it has ended.
+    HANDLE alone = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE);
+    CloseHandle(alone);
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
+}
+
+TEST_F(Inspector, TheRunsStopSignalEndsARunningArchiver) {
+    std::atomic<bool> stop{false};
+    ArchiveInspector stoppable(rr::test::hostPath(FAKE_ARCHIVER), work.path(),
+                               {rr::archiver::kCommandTimeLimitMs, &stop});
+    std::string path = tree / "fake-hang.rar";
+    ASSERT_TRUE(writeBytes(path, "Rar!"));
+    std::thread closer([&] {
+        Sleep(300);
+        stop = true;
+    });
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(stoppable.list(path).result, -1);
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    closer.join();
+}
+
+TEST_F(Inspector, TheArchiversExitCodeSaysWhyNoListingCame) {
+    struct Case {
+        const char* name;
+        ListingFailure failure;
+    } cases[] = {
+        {"fake-exit-1.rar", ListingFailure::kCannotOpen},
+        {"fake-exit-2.rar", ListingFailure::kNotArchive},
+        {"fake-exit-3.rar", ListingFailure::kDamaged},
+        {"fake-exit-4.rar", ListingFailure::kPassword},
+        {"fake-exit-7.rar", ListingFailure::kUnsupported},
+        {"fake-exit-5.rar", ListingFailure::kUnreadable},
+        {"fake-exit-0.rar", ListingFailure::kUnreadable},
+    };
+    for (const auto& c : cases) {
+        auto listing = inspector.list(tree / c.name);
+        EXPECT_EQ(listing.result, -1) << c.name;
+        EXPECT_EQ(listing.failure, c.failure) << c.name;
+    }
+    EXPECT_EQ(inspector.list(tree / "a.rar").failure, ListingFailure::kNone);
 }
 
 TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
@@ -88,7 +191,8 @@ TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
     EXPECT_EQ(listing.result, -1);
     EXPECT_TRUE(listing.entries.empty());
     // Refused for its size, not for a failed start: the stand-in did write it all.
-    EXPECT_GT(rr::test::fileSize(inspector.listingPath()), 64u << 20);
+    EXPECT_EQ(listing.failure, ListingFailure::kTooLarge);
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
 }
 
 TEST(InspectorWithoutWorkDirectory, GivesNothing) {
@@ -98,3 +202,53 @@ TEST(InspectorWithoutWorkDirectory, GivesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+bool lockedByAnother(const std::string& path) {
+    HANDLE alone = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (alone == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(alone);
+    return false;
+}
+
+// A backslash before a closing quote would escape it on the started program's command line.
+std::string withoutLastSeparator(const std::string& path) {
+    return path.substr(0, path.size() - 1);
+}
+
+bool waitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition()) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return condition();
+}
+
+} // namespace
+
+TEST_F(Inspector, AnArchiverOutlivesNoToolThatIsEndedFromOutside) {
+    std::string path = tree / "fake-hang.rar";
+    ASSERT_TRUE(writeBytes(path, "Rar!"));
+    std::string line = "\"" + rr::test::hostPath(ARCHIVER_RUNNER) + "\" \"" +
+                       rr::test::hostPath(FAKE_ARCHIVER) + "\" \"" +
+                       withoutLastSeparator(work.path()) + "\" \"" + path + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION runner{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &runner));
+    CloseHandle(runner.hThread);
+    // The stand-in holds the archive once it runs.
+    EXPECT_TRUE(waitFor([&] { return lockedByAnother(path); }, 10000));
+    TerminateProcess(runner.hProcess, 1);
+    WaitForSingleObject(runner.hProcess, 5000);
+    CloseHandle(runner.hProcess);
+    EXPECT_TRUE(waitFor([&] { return !lockedByAnother(path); }, 5000))
+        << "the archiver is still running";
+}

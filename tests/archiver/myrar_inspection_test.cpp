@@ -133,7 +133,8 @@ TEST_P(RealArchiver, ReadCommentGivesTheStoredBytes) {
     EXPECT_EQ(inspector.readComment(make("commented.rar", a)), a.comment);
 
     EXPECT_EQ(inspector.readComment(make("plain.rar", threeFiles())), "");
-    EXPECT_FALSE(fileExists(inspector.commentPath()));
+    EXPECT_FALSE(fileExists(work.path() + "comment-1.txt"));
+    EXPECT_FALSE(fileExists(work.path() + "comment-2.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RealArchiver, testing::Values(Format::Rar4, Format::Rar5),

@@ -1,10 +1,12 @@
 #include "rename/collection.h"
 #include "rename/directory_scan.h"
+#include "rename/folder_identity.h"
 #include "support/fake_units.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <set>
 
 using rr::rename::DirectoryEntry;
@@ -144,6 +146,22 @@ TEST(Collection, EmptyDirectoryBoxSaysSoAndWalksNothing) {
     EXPECT_EQ(units.enabled[UnitId::按钮2], true);
 }
 
+TEST(Collection, ButtonComesBackWhenMemoryRunsOutWhileFilling) {
+    // The window's side of a unit operation gives a failure back to the run as the exception
+    // it was; the run stops, and the window must still take the next press.
+    class FullUnits : public rr::test::FakeUnits {
+    public:
+        void appendRows(UnitId, const std::vector<rr::ui::Row>&) override {
+            throw std::bad_alloc();
+        }
+    } units;
+    FakeTree tree;
+    tree.dirs["D:\\a"] = {"x.rar"};
+    units.texts[UnitId::编辑框_路径] = "D:\\a";
+    EXPECT_THROW(rr::rename::collectArchives(units, tree), std::bad_alloc);
+    EXPECT_EQ(units.button2States, (std::vector<bool>{false, true}));
+}
+
 TEST(DirectoryScan, ADirectoryMetAgainByIdentityIsNotListedTwice) {
     // "D:\a\again" is the same directory as "D:\a" without being marked as a link.
     class SameDirectoryTwice : public FakeTree {
@@ -159,4 +177,74 @@ TEST(DirectoryScan, ADirectoryMetAgainByIdentityIsNotListedTwice) {
     std::vector<std::string> found;
     EXPECT_EQ(rr::rename::scanDirectory("D:\\a", tree, found), 1u);
     EXPECT_EQ(rr::rename::scanDirectory("D:\\a", tree, found), 1u) << "a new walk starts afresh";
+}
+
+TEST(FolderIdentity, IdsThatNameNoOneFolder) {
+    using rr::rename::FolderId;
+    constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+    struct Case {
+        const char* title;
+        FolderId id;
+        bool namesOne;
+    } cases[] = {
+        {"index 0 from a network redirector", {7, 0, 0}, false},
+        {"index of all ones", {7, 0, kOnes}, false},
+        {"128-bit id of all ones", {7, kOnes, kOnes}, false},
+        {"an NTFS index", {7, 0, 0x0005000000001234}, true},
+        {"a ReFS id past 64 bits", {7, 1, 0}, true},
+        {"a ReFS id of ones in its low half", {7, 1, kOnes}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rr::rename::namesOneFolder(c.id), c.namesOne) << c.title;
+        rr::rename::VisitedFolders visited;
+        EXPECT_TRUE(visited.firstVisit(c.id)) << c.title;
+        EXPECT_EQ(visited.firstVisit(c.id), !c.namesOne) << c.title << ": met again";
+    }
+    rr::rename::VisitedFolders refs;
+    EXPECT_TRUE(refs.firstVisit({7, 1, 42}));
+    EXPECT_TRUE(refs.firstVisit({7, 2, 42})) << "ReFS ids differing past 64 bits";
+    EXPECT_TRUE(refs.firstVisit({8, 1, 42})) << "the same id on another volume";
+}
+
+namespace {
+
+// A tree whose folders all report the same id, as some network redirectors do (index 0).
+// "\again" in a path leads back to the folder before it, unmarked as a link.
+class NoIdentityTree : public FakeTree {
+public:
+    rr::rename::FolderId reported{7, 0, 0};
+    rr::rename::VisitedFolders visited;
+    bool firstVisit(const std::string&) override { return visited.firstVisit(reported); }
+    void startWalk() override { visited.clear(); }
+    bool list(const std::string& directory,
+              const std::function<void(const DirectoryEntry&)>& found) override {
+        std::string real = directory;
+        for (std::size_t at; (at = real.find("\\again")) != std::string::npos;) {
+            real.erase(at, 6);
+        }
+        return FakeTree::list(real, found);
+    }
+};
+
+} // namespace
+
+TEST(DirectoryScan, FoldersWithoutAnIdentityAreAllWalked) {
+    NoIdentityTree tree;
+    tree.dirs = {{"N:\\share", {"a.rar", "one/", "two/"}},
+                 {"N:\\share\\one", {"b.rar", "deeper/"}},
+                 {"N:\\share\\one\\deeper", {"c.rar"}},
+                 {"N:\\share\\two", {"d.rar"}}};
+    std::vector<std::string> found;
+    EXPECT_EQ(rr::rename::scanDirectory("N:\\share", tree, found), 4u);
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"N:\\share\\a.rar", "N:\\share\\one\\b.rar",
+                                        "N:\\share\\two\\d.rar", "N:\\share\\one\\deeper\\c.rar"}));
+}
+
+TEST(DirectoryScan, ALoopWithoutIdentityOrLinkMarkEndsAtTheDepthBound) {
+    NoIdentityTree tree;
+    tree.dirs = {{"N:\\share", {"f.rar", "again/"}}};
+    std::vector<std::string> found;
+    EXPECT_EQ(rr::rename::scanDirectory("N:\\share", tree, found), rr::rename::kMaxWalkDepth + 1);
+    EXPECT_EQ(tree.listed.size(), rr::rename::kMaxWalkDepth + 1);
 }

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 #include "ui/tab_order.h"
+#include "ui/window_units.h"
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <new>
 #include <set>
 
 using rr::ui::UnitId;
@@ -476,4 +478,28 @@ TEST_F(MainWindowTest, CollectionPassesOverPathsLongerThanMaxPath) {
     runCollection(folder.path());
     std::vector<std::string> paths = column(UnitId::超级列表框1, 1);
     EXPECT_EQ(paths, (std::vector<std::string>{file}));
+}
+
+TEST_F(MainWindowTest, AFailureOnTheWindowThreadIsThrownOnTheCallersSide) {
+    // Memory running out while the window's thread fills a list must come back to the worker
+    // that asked, never unwind through the window's message dispatch.
+    bool caught = false;
+    bool done = false;
+    std::thread worker([&] {
+        try {
+            rr::ui::callOnWindowThread(main_, [] { throw std::bad_alloc(); });
+        } catch (const std::bad_alloc&) {
+            caught = true;
+        }
+        done = true;
+    });
+    EXPECT_TRUE(rr::test::pumpUntil([&] { return done; }));
+    worker.join();
+    EXPECT_TRUE(caught);
+    EXPECT_TRUE(IsWindow(main_));
+    // The window still carries out the next call.
+    bool carried = false;
+    std::thread again([&] { rr::ui::callOnWindowThread(main_, [&] { carried = true; }); });
+    EXPECT_TRUE(rr::test::pumpUntil([&] { return carried; }));
+    again.join();
 }
