@@ -1,3 +1,4 @@
+#include "rename/volume_set_report.h"
 #include "rename/volume_set_step.h"
 
 #include "fake_files.h"
@@ -227,6 +228,47 @@ TEST_F(VolumeSetStep, NoMatchAndUnusableNamesLeaveTheSet) {
     addSet(files, lister, other, {{"con.exe"}});
     EXPECT_EQ(runRows(other).at(0).outcome, SetOutcome::kNameUnusable);
     EXPECT_EQ(present(other), other);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VolumeSetReport, SaysWhatBecameOfTheSetThenThePath) {
+    const std::string path = "D:\\d\\x.part1.rar";
+    auto action = [](SetOutcome outcome, SetFault fault = SetFault::kNone, std::string where = {},
+                     unsigned number = 0) {
+        SetAction a;
+        a.outcome = outcome;
+        a.fault = fault;
+        a.where = std::move(where);
+        a.number = number;
+        return a;
+    };
+    SetAction renamed = action(SetOutcome::kRenamed);
+    renamed.volumeCount = 3;
+    renamed.newFirstName = "setup.part1.rar";
+    SetAction refused =
+        action(SetOutcome::kRenameRefused, SetFault::kNone, "D:\\d\\x.part3.rar", 3);
+    refused.stranded.push_back({"D:\\d\\x.part1.rar", "D:\\d\\setup.part1.rar", {}});
+    const std::pair<SetAction, std::vector<std::string>> cases[] = {
+        {renamed, {"整套分卷（共 3 卷）已改名为 setup.part1.rar 等：" + path}},
+        {action(SetOutcome::kNotWhole, SetFault::kVolumeMissing, "D:\\d\\x.part2.rar", 2),
+         {"分卷不全，缺少第 2 卷（x.part2.rar），已保留整套分卷：" + path}},
+        {action(SetOutcome::kNotWhole, SetFault::kStartsElsewhere, path, 4),
+         {"这是分卷压缩包的第 4 卷，其余分卷不在此目录，已保留：" + path}},
+        {action(SetOutcome::kTakenByDifferent, SetFault::kNone, "D:\\d\\setup.part2.rar", 2),
+         {"新名称已被另一个不同的文件占用（setup.part2.rar），已保留整套分卷：" + path}},
+        {refused,
+         {"第 3 卷（x.part3.rar）无法改名（文件正被使用或无权限），已改名的分卷已恢复原名：" + path,
+          "分卷改名失败且无法恢复原名，现名为 setup.part1.rar：D:\\d\\x.part1.rar"}},
+        {action(SetOutcome::kPassedOver), {}},
+        {action(SetOutcome::kNoMatch), {}},
+        {action(SetOutcome::kAlreadyNamed), {}},
+    };
+    for (const auto& [a, rows] : cases) {
+        EXPECT_EQ(rr::rename::setReportRows(a, path), rows);
+    }
 }
 
 } // namespace
