@@ -4,14 +4,15 @@
 
 #include "platform/directory_lister_win.h"
 #include "rename/collection.h"
+#include "support/numbered_tree.h"
+#include "support/press_and_wait.h"
+#include "support/stopwatch.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -19,40 +20,24 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 
 constexpr int kFolders = 1000;
 constexpr int kFilesPerFolder = 100;
-constexpr UINT kProbe = WM_APP + 77;
-constexpr int kProbeEveryMs = 5;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
+// Made once and kept between runs: 100,000 files take a while to write.
 std::string makeTree() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string root = std::string(temp) + "rr_bench_collect";
-    std::string marker = root + "\\done.marker";
+    bench::NumberedTree tree{bench::temporaryPath("rr_bench_collect"), kFolders, kFilesPerFolder};
+    std::string marker = tree.root + "\\done.marker";
     if (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return root;
+        return tree.root;
     }
-    std::printf("making %d files in %d folders...\n", kFolders * kFilesPerFolder, kFolders);
-    CreateDirectoryA(root.c_str(), nullptr);
-    for (int d = 0; d < kFolders; ++d) {
-        std::string folder = root + "\\dir" + std::to_string(d);
-        CreateDirectoryA(folder.c_str(), nullptr);
-        for (int f = 0; f < kFilesPerFolder; ++f) {
-            std::string file = folder + "\\archive" + std::to_string(f) + ".rar";
-            HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-            CloseHandle(h);
-        }
+    std::printf("making %d files in %d folders...\n", tree.files(), kFolders);
+    if (bench::makeNumberedTree(tree, [](int, int) { return std::string(); })) {
+        bench::writeWholeFile(marker, "");
     }
-    CloseHandle(CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    return root;
+    return tree.root;
 }
 
 std::size_t bareWalk(const std::string& root) {
@@ -81,53 +66,6 @@ std::size_t bareWalk(const std::string& root) {
         FindClose(find);
     }
     return files;
-}
-
-struct RunFigures {
-    double seconds = 0;
-    double longestStallMs = 0;
-    int rows = 0;
-};
-
-// One press of 按钮2 on `main`, pumping messages until the run has finished. A prober posts a
-// stamped message every few milliseconds; the longest wait for one is the longest stall.
-RunFigures pressAndWait(HWND main) {
-    DWORD uiThread = GetCurrentThreadId();
-    std::atomic<bool> probing{true};
-    std::thread prober([&] {
-        while (probing) {
-            auto sent = Clock::now().time_since_epoch().count();
-            PostThreadMessageA(uiThread, kProbe, 0, static_cast<LPARAM>(sent));
-            Sleep(kProbeEveryMs);
-        }
-    });
-    RunFigures figures;
-    auto start = Clock::now();
-    PostMessageA(GetDlgItem(main, rr::ui::controlId(rr::ui::UnitId::按钮2)), BM_CLICK, 0, 0);
-    bool started = false;
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (message.message == kProbe && message.hwnd == nullptr) {
-            auto sent = Clock::time_point(Clock::duration(message.lParam));
-            if (sent < start) {
-                continue; // left in the queue by the previous round's prober
-            }
-            double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-            figures.longestStallMs = std::max(figures.longestStallMs, ms);
-            started = started || rr::ui::runInProgress(main);
-            if (started && !rr::ui::runInProgress(main)) {
-                break;
-            }
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    figures.seconds = secondsSince(start);
-    probing = false;
-    prober.join();
-    figures.rows = rr::ui::unitsOf(main).rowCount(rr::ui::UnitId::超级列表框1);
-    return figures;
 }
 
 } // namespace
@@ -161,14 +99,14 @@ int main() {
     constexpr int kRounds = 3;
     std::size_t bareFiles = 0;
     double bareSeconds = 1e9;
-    RunFigures best;
+    bench::RunFigures best;
     best.seconds = 1e9;
     double longestStallMs = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto bareStart = Clock::now();
         bareFiles = bareWalk(root);
         bareSeconds = std::min(bareSeconds, secondsSince(bareStart));
-        RunFigures run = pressAndWait(main);
+        bench::RunFigures run = bench::pressAndWait(main);
         std::printf("round %d: bare %.3f s, run %.3f s, longest stall %.1f ms\n", round + 1,
                     secondsSince(bareStart) - run.seconds, run.seconds, run.longestStallMs);
         longestStallMs = std::max(longestStallMs, run.longestStallMs);

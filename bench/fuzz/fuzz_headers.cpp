@@ -2,8 +2,8 @@
 // Built once per format (FUZZ_HEADER_FORMAT: 4 or 5). An input that does not begin with the
 // format's signature gets it in front, so every input reaches that reader's blocks rather
 // than the signature search.
-#include "archive_reader.h"
-#include "listing.h"
+#include "myrar/format/archive_reader.h"
+#include "myrar/program/listing.h"
 
 #include <cstddef>
 #include <cstdint>

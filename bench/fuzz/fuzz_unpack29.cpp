@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the RAR 2.9/3.x decompressor as one or two entries of a stream.
 // Input: a control byte (bit 0: the second entry continues the first as a solid stream;
 // bits 1-7: where the data splits), three bytes of unpacked size, then the packed data.
-#include "unpack/unpack29.h"
+#include "myrar/unpack/unpack29.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // stream. Built once per unpack version (FUZZ_UNPACK_VERSION: 15, 20 or 50). Input: a control
 // byte (bit 0: the second entry continues the first as a solid stream; bits 1-7: where the
 // data splits), three bytes of unpacked size, then packed data.
-#include "unpack/unpack.h"
+#include "myrar/unpack/unpack.h"
 
 #include <cstddef>
 #include <cstdint>

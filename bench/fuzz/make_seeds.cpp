@@ -3,8 +3,8 @@
 //     kMaxSeedBytes of it) behind the targets' four-byte prefix;
 //   seeds-listing: each golden listing behind the archive path its archive line names.
 // Usage: make_seeds <samples folder> <golden listings folder> <output folder>
-#include "archive_reader.h"
-#include "unpack/unpack.h"
+#include "myrar/format/archive_reader.h"
+#include "myrar/unpack/unpack.h"
 
 #include <algorithm>
 #include <cstdint>

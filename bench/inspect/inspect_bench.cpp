@@ -8,10 +8,11 @@
 #include "platform/process_start_win.h"
 #include "platform/work_directory_win.h"
 #include "rar_writer.h"
+#include "support/host_path.h"
+#include "support/stopwatch.h"
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,23 +22,9 @@ namespace {
 constexpr int kArchives = 300;
 constexpr double kGoal = 1.5;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string hostPath(std::string path) {
-    if (path.empty() || path[0] != '/') {
-        return path;
-    }
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return "Z:" + path;
-}
+using bench::Clock;
+using bench::hostPath;
+using bench::secondsSince;
 
 } // namespace
 

@@ -10,6 +10,9 @@
 #include "process_window.h"
 #include "rename/rename_loop.h"
 #include "soak_tree.h"
+#include "support/host_path.h"
+#include "support/stopwatch.h"
+#include "support/window_prober.h"
 #include "ui/main_window_layout.h"
 
 #include <windows.h>
@@ -19,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -29,7 +31,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msBetween;
+using bench::Stall;
 using rr::platform::UniqueHandle;
 
 constexpr char kMainWindowClass[] = "RarRenameMainWindow";
@@ -39,28 +43,14 @@ constexpr DWORD kWindowWaitMs = 60000;
 constexpr DWORD kPollMs = 20;
 // A row takes one archiver start; this long without a new row means the run is stuck.
 constexpr double kNoProgressLimitS = 120;
-constexpr UINT kProbeTimeoutMs = 30000;
-constexpr DWORD kProbeEveryMs = 5;
+constexpr UINT kClickTimeoutMs = 30000;
 constexpr DWORD kExitWaitMs = 30000;
 constexpr int kMaxMismatchesShown = 40;
-constexpr int kWorstStallsShown = 8;
 
 constexpr int kHandleGrowthGoal = 8;
 constexpr double kWorkingSetGrowthGoalMiB = 4;
 constexpr double kStallGoalMs = 100;
 constexpr double kMiB = 1024.0 * 1024.0;
-
-double msBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-std::string hostPath(std::string path) {
-    if (path.empty() || path[0] != '/') {
-        return path;
-    }
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return "Z:" + path;
-}
 
 std::string windowText(HWND window) {
     char text[512] = {};
@@ -174,70 +164,6 @@ Sample sampleOf(HANDLE process, int row, double seconds) {
     return s;
 }
 
-struct Stall {
-    double ms = 0;
-    int row = 0;
-};
-
-// Sends WM_NULL to the tool's window every few milliseconds and keeps the slowest answers.
-class Prober {
-public:
-    Prober(HWND window, const std::atomic<int>& row) : window_(window), row_(row) {
-        thread_ = std::thread([this] { probe(); });
-    }
-    ~Prober() { stop(); }
-    void stop() {
-        running_ = false;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    const std::vector<Stall>& worst() const { return worst_; }
-    // Every probe of `kStallGoalMs` or more, with the row then in progress.
-    const std::vector<Stall>& slow() const { return slow_; }
-    int probes() const { return probes_; }
-    int over(double ms) const {
-        return static_cast<int>(
-            std::count_if(all_.begin(), all_.end(), [ms](double d) { return d >= ms; }));
-    }
-
-private:
-    void probe() {
-        while (running_) {
-            int row = row_.load();
-            auto sent = Clock::now();
-            DWORD_PTR result = 0;
-            SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, kProbeTimeoutMs, &result);
-            double ms = msBetween(sent, Clock::now());
-            ++probes_;
-            all_.push_back(ms);
-            Stall stall{ms, std::max(row, row_.load())};
-            keep(stall);
-            if (ms >= kStallGoalMs) {
-                slow_.push_back(stall);
-            }
-            Sleep(kProbeEveryMs);
-        }
-    }
-    void keep(Stall s) {
-        worst_.push_back(s);
-        std::sort(worst_.begin(), worst_.end(),
-                  [](const Stall& a, const Stall& b) { return a.ms > b.ms; });
-        if (worst_.size() > kWorstStallsShown) {
-            worst_.pop_back();
-        }
-    }
-
-    HWND window_;
-    const std::atomic<int>& row_;
-    std::atomic<bool> running_{true};
-    std::vector<Stall> worst_;
-    std::vector<Stall> slow_;
-    std::vector<double> all_;
-    int probes_ = 0;
-    std::thread thread_;
-};
-
 // A window of the driver's own on a thread that does nothing else: probed beside the tool's,
 // it tells what the machine and Wine's server cost a probe from what the tool's thread does.
 class ControlWindow {
@@ -292,12 +218,12 @@ RunFigures pressAndFollow(const Tool& tool, int sampleEvery) {
     HWND progress = GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::标签3));
     RunFigures figures;
     std::atomic<int> row{0};
-    Prober prober(tool.main, row);
+    bench::WindowProber prober(tool.main, row);
     ControlWindow control;
-    Prober controlProber(control.handle(), row);
+    bench::WindowProber controlProber(control.handle(), row);
     auto start = Clock::now();
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kProbeTimeoutMs, &ignored);
+    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kClickTimeoutMs, &ignored);
     int nextSample = sampleEvery;
     auto lastChange = start;
     bool sampledFirst = false;
@@ -337,8 +263,8 @@ RunFigures pressAndFollow(const Tool& tool, int sampleEvery) {
     figures.worst = prober.worst();
     figures.controlWorst = controlProber.worst();
     figures.probes = prober.probes();
-    figures.probesOverGoal = prober.over(kStallGoalMs);
-    figures.slow = prober.slow();
+    figures.slow = prober.atLeast(kStallGoalMs);
+    figures.probesOverGoal = static_cast<int>(figures.slow.size());
     figures.upperRows =
         SendMessageA(GetDlgItem(tool.main, rr::ui::controlId(rr::ui::UnitId::超级列表框1)),
                      LVM_GETITEMCOUNT, 0, 0);
@@ -414,7 +340,7 @@ int main(int argc, char** argv) {
                      "usage: soak_driver RARRENAME_EXE OUT_FOLDER [ARCHIVES] [SAMPLE_EVERY]\n");
         return 2;
     }
-    Options options{hostPath(argv[1]), hostPath(argv[2])};
+    Options options{bench::hostPath(argv[1]), bench::hostPath(argv[2])};
     if (argc > 3) {
         options.archives = std::max(1, std::atoi(argv[3]));
     }

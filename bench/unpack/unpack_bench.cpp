@@ -2,9 +2,9 @@
 // alternating rounds of the same run, and prints the throughput of each and their ratio.
 // Only archives that both unpack completely (our CRC32 checks pass, bsdtar writes every byte)
 // are counted.
+#include "myrar/checksum/crc32.h"
+#include "myrar/unpack/unpack.h"
 #include "sample_walker.h"
-#include "unpack/crc32.h"
-#include "unpack/unpack.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using myrar::crc32;
+using myrar::Crc32;
+using myrar::Status;
 using namespace myrar::unpack;
 using Clock = std::chrono::steady_clock;
 
@@ -51,11 +54,11 @@ bool unpackAll(const Sample& s, uint64_t& total) {
         in.packedSize = static_cast<std::size_t>(e.packedSize);
         in.unpackedSize = e.unpackedSize;
         in.solid = e.solid;
-        UnpackStatus status = unpack(in, state, [&](const uint8_t* d, std::size_t n) {
+        Status status = unpack(in, state, [&](const uint8_t* d, std::size_t n) {
             crc.update(d, n);
             made += n;
         });
-        if (status != UnpackStatus::Ok || made != e.unpackedSize || crc.value() != e.crc)
+        if (status != Status::Ok || made != e.unpackedSize || crc.value() != e.crc)
             return false;
         total += made;
     }

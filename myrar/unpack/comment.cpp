@@ -1,43 +1,45 @@
-#include "comment.h"
+#include "myrar/unpack/comment.h"
 
-#include "crc32.h"
-#include "unpack.h"
+#include "myrar/checksum/crc32.h"
+#include "myrar/unpack/unpack.h"
 
 namespace myrar::unpack {
 
 namespace {
 
-bool crcMatches(const PackedComment& c, const std::vector<uint8_t>& text) {
-    if (!c.hasCrc)
+bool crcMatches(const PackedComment& c, const std::vector<std::uint8_t>& text) {
+    if (!c.hasCrc) {
         return true;
-    uint32_t actual = crc32(text.data(), text.size());
+    }
+    std::uint32_t actual = crc32(text.data(), text.size());
     return c.crcLow16Only ? (actual & 0xFFFF) == (c.crc & 0xFFFF) : actual == c.crc;
 }
 
 } // namespace
 
-const char* commentStatusMessage(CommentStatus status) {
+const char* commentStatusMessage(Status status) {
     switch (status) {
-    case CommentStatus::Ok:
+    case Status::Ok:
         return "";
-    case CommentStatus::Damaged:
-        return "注释已损坏";
-    case CommentStatus::Unsupported:
+    case Status::Unsupported:
         return "不支持该注释的压缩方式";
-    case CommentStatus::TooLarge:
+    case Status::TooLarge:
         return "注释过大";
+    default:
+        return "注释已损坏"; // whatever else went wrong, the comment is damaged
     }
-    return "";
 }
 
-CommentStatus unpackComment(const PackedComment& c, std::vector<uint8_t>& text) {
+Status unpackComment(const PackedComment& c, std::vector<std::uint8_t>& text) {
     text.clear();
-    if (c.unpackedSize > kMaxCommentSize)
-        return CommentStatus::TooLarge;
-    std::vector<uint8_t> out;
+    if (c.unpackedSize > kMaxCommentSize) {
+        return Status::TooLarge;
+    }
+    std::vector<std::uint8_t> out;
     if (c.stored) {
-        if (c.packedSize < c.unpackedSize)
-            return CommentStatus::Damaged;
+        if (c.packedSize < c.unpackedSize) {
+            return Status::Damaged;
+        }
         out.assign(c.packed, c.packed + c.unpackedSize);
     } else {
         UnpackInput in;
@@ -47,16 +49,19 @@ CommentStatus unpackComment(const PackedComment& c, std::vector<uint8_t>& text) 
         in.packedSize = c.packedSize;
         in.unpackedSize = c.unpackedSize;
         SolidState state;
-        UnpackStatus status = unpackToBuffer(in, state, out, kMaxCommentSize);
-        if (status == UnpackStatus::Unsupported)
-            return CommentStatus::Unsupported;
-        if (status != UnpackStatus::Ok)
-            return CommentStatus::Damaged;
+        Status status = unpackToBuffer(in, state, out, kMaxCommentSize);
+        if (status == Status::Unsupported) {
+            return status;
+        }
+        if (status != Status::Ok) {
+            return Status::Damaged; // a comment that does not unpack is damaged, however it fails
+        }
     }
-    if (out.size() != c.unpackedSize || !crcMatches(c, out))
-        return CommentStatus::Damaged;
+    if (out.size() != c.unpackedSize || !crcMatches(c, out)) {
+        return Status::Damaged;
+    }
     text.swap(out);
-    return CommentStatus::Ok;
+    return Status::Ok;
 }
 
 } // namespace myrar::unpack

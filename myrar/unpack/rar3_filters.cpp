@@ -1,6 +1,7 @@
-#include "rar3_filters.h"
+#include "myrar/unpack/rar3_filters.h"
 
-#include <array>
+#include "myrar/checksum/crc32.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +10,7 @@ namespace {
 
 struct KnownProgram {
     std::size_t size;
-    uint32_t crc;
+    std::uint32_t crc;
     Rar3FilterKind kind;
 };
 
@@ -24,55 +25,42 @@ constexpr int kRegChannels = 0; // delta, audio: channels; colour: row width + 3
 constexpr int kRegColourPos = 1;
 constexpr int kRegLength = 4;
 
-constexpr uint32_t kMaxDeltaChannels = 1024;
-constexpr uint32_t kMaxAudioChannels = 128;
-constexpr uint32_t kE8FileSize = 0x1000000;
-constexpr uint32_t kE8MinBlock = 4;
-constexpr uint32_t kItaniumMinBlock = 21;
-constexpr uint32_t kItaniumBundle = 16;
-constexpr uint32_t kColourChannels = 3;
+constexpr std::uint32_t kMaxDeltaChannels = 1024;
+constexpr std::uint32_t kMaxAudioChannels = 128;
+constexpr std::uint32_t kE8FileSize = 0x1000000;
+constexpr std::uint32_t kE8MinBlock = 4;
+constexpr std::uint32_t kItaniumMinBlock = 21;
+constexpr std::uint32_t kItaniumBundle = 16;
+constexpr std::uint32_t kColourChannels = 3;
 
-uint32_t crc32(const uint8_t* data, std::size_t size) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+std::uint32_t get32le(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
-uint32_t get32le(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put32le(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
+void put32le(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
 }
 
 // x86 calls (E8) and jumps (E9) had their relative targets made absolute.
-void unfilterE8(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jumpsToo) {
-    if (size < kE8MinBlock)
+void unfilterE8(std::uint8_t* data, std::uint32_t size, std::uint32_t fileOffset, bool jumpsToo) {
+    if (size < kE8MinBlock) {
         return;
-    for (uint32_t pos = 0; pos + 4 < size;) {
-        uint8_t op = data[pos++];
-        if (op != 0xE8 && !(jumpsToo && op == 0xE9))
+    }
+    for (std::uint32_t pos = 0; pos + 4 < size;) {
+        std::uint8_t op = data[pos++];
+        if (op != 0xE8 && !(jumpsToo && op == 0xE9)) {
             continue;
-        uint32_t offset = pos + fileOffset;
-        uint32_t addr = get32le(data + pos);
+        }
+        std::uint32_t offset = pos + fileOffset;
+        std::uint32_t addr = get32le(data + pos);
         if (addr & 0x80000000u) {
-            if (((addr + offset) & 0x80000000u) == 0)
+            if (((addr + offset) & 0x80000000u) == 0) {
                 put32le(data + pos, addr + kE8FileSize);
+            }
         } else if ((addr - kE8FileSize) & 0x80000000u) {
             put32le(data + pos, addr - offset);
         }
@@ -80,132 +68,147 @@ void unfilterE8(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jumpsToo
     }
 }
 
-uint32_t itaniumGetBits(const uint8_t* data, uint32_t bitPos, uint32_t bitCount) {
-    uint32_t v = get32le(data + bitPos / 8) >> (bitPos & 7);
+std::uint32_t itaniumGetBits(const std::uint8_t* data, std::uint32_t bitPos,
+                             std::uint32_t bitCount) {
+    std::uint32_t v = get32le(data + bitPos / 8) >> (bitPos & 7);
     return v & (0xFFFFFFFFu >> (32 - bitCount));
 }
 
-void itaniumSetBits(uint8_t* data, uint32_t value, uint32_t bitPos, uint32_t bitCount) {
-    uint8_t* p = data + bitPos / 8;
-    uint32_t shift = bitPos & 7;
-    uint32_t andMask = ~((0xFFFFFFFFu >> (32 - bitCount)) << shift);
+void itaniumSetBits(std::uint8_t* data, std::uint32_t value, std::uint32_t bitPos,
+                    std::uint32_t bitCount) {
+    std::uint8_t* p = data + bitPos / 8;
+    std::uint32_t shift = bitPos & 7;
+    std::uint32_t andMask = ~((0xFFFFFFFFu >> (32 - bitCount)) << shift);
     value <<= shift;
     for (int i = 0; i < 4; ++i) {
-        p[i] = uint8_t((p[i] & andMask) | value);
+        p[i] = std::uint8_t((p[i] & andMask) | value);
         andMask = (andMask >> 8) | 0xFF000000u;
         value >>= 8;
     }
 }
 
 // IA-64 bundles: the 20-bit targets of branch slots had been made absolute.
-void unfilterItanium(uint8_t* data, uint32_t size, uint32_t fileOffset) {
-    static const uint8_t kSlotMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
-    if (size < kItaniumMinBlock)
+void unfilterItanium(std::uint8_t* data, std::uint32_t size, std::uint32_t fileOffset) {
+    static const std::uint8_t kSlotMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
+    if (size < kItaniumMinBlock) {
         return;
-    uint32_t bundle = fileOffset >> 4;
-    for (uint32_t pos = 0; pos < size - kItaniumMinBlock; pos += kItaniumBundle, ++bundle) {
-        uint8_t* b = data + pos;
+    }
+    std::uint32_t bundle = fileOffset >> 4;
+    for (std::uint32_t pos = 0; pos < size - kItaniumMinBlock; pos += kItaniumBundle, ++bundle) {
+        std::uint8_t* b = data + pos;
         int tmpl = (b[0] & 0x1F) - 0x10;
-        if (tmpl < 0)
+        if (tmpl < 0) {
             continue;
-        uint8_t mask = kSlotMasks[tmpl];
-        for (uint32_t slot = 0; slot < 3; ++slot) {
-            if (!(mask & (1u << slot)))
+        }
+        std::uint8_t mask = kSlotMasks[tmpl];
+        for (std::uint32_t slot = 0; slot < 3; ++slot) {
+            if (!(mask & (1u << slot))) {
                 continue;
-            uint32_t start = slot * 41 + 5;
-            if (itaniumGetBits(b, start + 37, 4) != 5)
+            }
+            std::uint32_t start = slot * 41 + 5;
+            if (itaniumGetBits(b, start + 37, 4) != 5) {
                 continue;
-            uint32_t target = itaniumGetBits(b, start + 13, 20);
+            }
+            std::uint32_t target = itaniumGetBits(b, start + 13, 20);
             itaniumSetBits(b, (target - bundle) & 0xFFFFF, start + 13, 20);
         }
     }
 }
 
 // Bytes were split into per-channel runs of differences.
-bool unfilterDelta(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t channels) {
-    if (channels == 0 || channels > kMaxDeltaChannels)
+bool unfilterDelta(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size,
+                   std::uint32_t channels) {
+    if (channels == 0 || channels > kMaxDeltaChannels) {
         return false;
-    uint32_t src = 0;
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-        uint8_t prev = 0;
-        for (uint32_t dst = ch; dst < size; dst += channels)
-            out[dst] = prev = uint8_t(prev - in[src++]);
+    }
+    std::uint32_t src = 0;
+    for (std::uint32_t ch = 0; ch < channels; ++ch) {
+        std::uint8_t prev = 0;
+        for (std::uint32_t dst = ch; dst < size; dst += channels) {
+            out[dst] = prev = std::uint8_t(prev - in[src++]);
+        }
     }
     return true;
 }
 
 // 24-bit pixels, each channel predicted from its left, upper and upper-left neighbours.
-bool unfilterRgb(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t widthReg, uint32_t posR) {
-    uint32_t width = widthReg - 3;
-    if (size < 3 || width > size || posR > 2)
+bool unfilterRgb(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size,
+                 std::uint32_t widthReg, std::uint32_t posR) {
+    std::uint32_t width = widthReg - 3;
+    if (size < 3 || width > size || posR > 2) {
         return false;
-    uint32_t src = 0;
-    for (uint32_t ch = 0; ch < kColourChannels; ++ch) {
-        uint32_t prev = 0;
-        for (uint32_t i = ch; i < size; i += kColourChannels) {
-            uint32_t predicted = prev;
+    }
+    std::uint32_t src = 0;
+    for (std::uint32_t ch = 0; ch < kColourChannels; ++ch) {
+        std::uint32_t prev = 0;
+        for (std::uint32_t i = ch; i < size; i += kColourChannels) {
+            std::uint32_t predicted = prev;
             if (i >= width + 3) {
-                uint32_t upper = out[i - width];
-                uint32_t upperLeft = out[i - width - 3];
+                std::uint32_t upper = out[i - width];
+                std::uint32_t upperLeft = out[i - width - 3];
                 predicted = prev + upper - upperLeft;
                 int pa = std::abs(int(predicted - prev));
                 int pb = std::abs(int(predicted - upper));
                 int pc = std::abs(int(predicted - upperLeft));
-                if (pa <= pb && pa <= pc)
+                if (pa <= pb && pa <= pc) {
                     predicted = prev;
-                else if (pb <= pc)
+                } else if (pb <= pc) {
                     predicted = upper;
-                else
+                } else {
                     predicted = upperLeft;
+                }
             }
-            prev = uint8_t(predicted - in[src++]);
-            out[i] = uint8_t(prev);
+            prev = std::uint8_t(predicted - in[src++]);
+            out[i] = std::uint8_t(prev);
         }
     }
-    for (uint32_t i = posR; i + 2 < size; i += 3) {
-        uint8_t g = out[i + 1];
-        out[i] = uint8_t(out[i] + g);
-        out[i + 2] = uint8_t(out[i + 2] + g);
+    for (std::uint32_t i = posR; i + 2 < size; i += 3) {
+        std::uint8_t g = out[i + 1];
+        out[i] = std::uint8_t(out[i] + g);
+        out[i + 2] = std::uint8_t(out[i + 2] + g);
     }
     return true;
 }
 
 // Sound samples predicted by an adaptive linear filter per channel.
-bool unfilterAudio(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t channels) {
-    if (channels == 0 || channels > kMaxAudioChannels)
+bool unfilterAudio(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size,
+                   std::uint32_t channels) {
+    if (channels == 0 || channels > kMaxAudioChannels) {
         return false;
-    uint32_t src = 0;
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-        uint32_t prevByte = 0;
+    }
+    std::uint32_t src = 0;
+    for (std::uint32_t ch = 0; ch < channels; ++ch) {
+        std::uint32_t prevByte = 0;
         int prevDelta = 0;
-        uint32_t dif[7] = {};
+        std::uint32_t dif[7] = {};
         int d1 = 0, d2 = 0, d3 = 0;
         int k1 = 0, k2 = 0, k3 = 0;
-        for (uint32_t i = ch, count = 0; i < size; i += channels, ++count) {
+        for (std::uint32_t i = ch, count = 0; i < size; i += channels, ++count) {
             d3 = d2;
             d2 = prevDelta - d1;
             d1 = prevDelta;
-            uint32_t predicted =
-                8 * prevByte + uint32_t(k1 * d1) + uint32_t(k2 * d2) + uint32_t(k3 * d3);
+            std::uint32_t predicted = 8 * prevByte + std::uint32_t(k1 * d1) +
+                                      std::uint32_t(k2 * d2) + std::uint32_t(k3 * d3);
             predicted = (predicted >> 3) & 0xFF;
-            uint32_t cur = in[src++];
+            std::uint32_t cur = in[src++];
             predicted = (predicted - cur) & 0xFF;
-            out[i] = uint8_t(predicted);
-            prevDelta = int8_t(uint8_t(predicted - prevByte));
+            out[i] = std::uint8_t(predicted);
+            prevDelta = std::int8_t(std::uint8_t(predicted - prevByte));
             prevByte = predicted;
-            int d = int(int8_t(uint8_t(cur))) * 8;
-            dif[0] += uint32_t(std::abs(d));
-            dif[1] += uint32_t(std::abs(d - d1));
-            dif[2] += uint32_t(std::abs(d + d1));
-            dif[3] += uint32_t(std::abs(d - d2));
-            dif[4] += uint32_t(std::abs(d + d2));
-            dif[5] += uint32_t(std::abs(d - d3));
-            dif[6] += uint32_t(std::abs(d + d3));
-            if ((count & 0x1F) != 0)
+            int d = int(std::int8_t(std::uint8_t(cur))) * 8;
+            dif[0] += std::uint32_t(std::abs(d));
+            dif[1] += std::uint32_t(std::abs(d - d1));
+            dif[2] += std::uint32_t(std::abs(d + d1));
+            dif[3] += std::uint32_t(std::abs(d - d2));
+            dif[4] += std::uint32_t(std::abs(d + d2));
+            dif[5] += std::uint32_t(std::abs(d - d3));
+            dif[6] += std::uint32_t(std::abs(d + d3));
+            if ((count & 0x1F) != 0) {
                 continue;
-            uint32_t minDif = dif[0], best = 0;
+            }
+            std::uint32_t minDif = dif[0], best = 0;
             dif[0] = 0;
-            for (uint32_t j = 1; j < 7; ++j) {
+            for (std::uint32_t j = 1; j < 7; ++j) {
                 if (dif[j] < minDif) {
                     minDif = dif[j];
                     best = j;
@@ -214,28 +217,34 @@ bool unfilterAudio(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t chan
             }
             switch (best) {
             case 1:
-                if (k1 >= -16)
+                if (k1 >= -16) {
                     --k1;
+                }
                 break;
             case 2:
-                if (k1 < 16)
+                if (k1 < 16) {
                     ++k1;
+                }
                 break;
             case 3:
-                if (k2 >= -16)
+                if (k2 >= -16) {
                     --k2;
+                }
                 break;
             case 4:
-                if (k2 < 16)
+                if (k2 < 16) {
                     ++k2;
+                }
                 break;
             case 5:
-                if (k3 >= -16)
+                if (k3 >= -16) {
                     --k3;
+                }
                 break;
             case 6:
-                if (k3 < 16)
+                if (k3 < 16) {
                     ++k3;
+                }
                 break;
             default:
                 break;
@@ -247,28 +256,34 @@ bool unfilterAudio(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t chan
 
 } // namespace
 
-Rar3FilterKind recogniseRar3Filter(const uint8_t* code, std::size_t size) {
-    if (size == 0)
+Rar3FilterKind recogniseRar3Filter(const std::uint8_t* code, std::size_t size) {
+    if (size == 0) {
         return Rar3FilterKind::Unknown;
+    }
     // The first byte is a check: the XOR of all the others.
-    uint8_t x = 0;
-    for (std::size_t i = 1; i < size; ++i)
+    std::uint8_t x = 0;
+    for (std::size_t i = 1; i < size; ++i) {
         x ^= code[i];
-    if (x != code[0])
+    }
+    if (x != code[0]) {
         return Rar3FilterKind::Unknown;
-    uint32_t crc = crc32(code, size);
-    for (const KnownProgram& k : kKnownPrograms)
-        if (k.size == size && k.crc == crc)
+    }
+    std::uint32_t crc = crc32(code, size);
+    for (const KnownProgram& k : kKnownPrograms) {
+        if (k.size == size && k.crc == crc) {
             return k.kind;
+        }
+    }
     return Rar3FilterKind::Unknown;
 }
 
 void applyRar3Filter(Rar3FilterKind kind, const Rar3FilterParams& params,
-                     std::vector<uint8_t>& block, std::vector<uint8_t>& scratch) {
-    uint32_t size = static_cast<uint32_t>(block.size());
-    if (size > kRar3FilterMemory)
+                     std::vector<std::uint8_t>& block, std::vector<std::uint8_t>& scratch) {
+    std::uint32_t size = static_cast<std::uint32_t>(block.size());
+    if (size > kRar3FilterMemory) {
         return;
-    const uint32_t* r = params.registers;
+    }
+    const std::uint32_t* r = params.registers;
     switch (kind) {
     case Rar3FilterKind::E8:
     case Rar3FilterKind::E8E9:
@@ -289,12 +304,13 @@ void applyRar3Filter(Rar3FilterKind kind, const Rar3FilterParams& params,
     // such streams decodes to.
     scratch.assign(size, 0);
     if (size <= kRar3FilterMemory / 2) {
-        if (kind == Rar3FilterKind::Delta)
+        if (kind == Rar3FilterKind::Delta) {
             unfilterDelta(block.data(), scratch.data(), size, r[kRegChannels]);
-        else if (kind == Rar3FilterKind::Rgb)
+        } else if (kind == Rar3FilterKind::Rgb) {
             unfilterRgb(block.data(), scratch.data(), size, r[kRegChannels], r[kRegColourPos]);
-        else
+        } else {
             unfilterAudio(block.data(), scratch.data(), size, r[kRegChannels]);
+        }
     }
     block.swap(scratch);
 }

@@ -1,9 +1,9 @@
-#include "unpack.h"
+#include "myrar/unpack/unpack.h"
 
-#include "unpack15.h"
-#include "unpack20.h"
-#include "unpack29.h"
-#include "unpack50.h"
+#include "myrar/unpack/unpack15.h"
+#include "myrar/unpack/unpack20.h"
+#include "myrar/unpack/unpack29.h"
+#include "myrar/unpack/unpack50.h"
 
 #include <algorithm>
 
@@ -46,50 +46,37 @@ static std::unique_ptr<Decoder> makeDecoder(Family family) {
     return nullptr;
 }
 
-UnpackStatus unpack(const UnpackInput& input, SolidState& state, const OutputSink& sink) {
+Status unpack(const UnpackInput& input, SolidState& state, const OutputSink& sink) {
     Family family = familyOf(input.version);
     if (input.solid) {
-        if (!state.decoder_ || state.family_ != family || state.broken_)
-            return UnpackStatus::Damaged;
+        if (!state.decoder_ || state.family_ != family || state.broken_) {
+            return Status::Damaged;
+        }
     } else if (!state.decoder_ || state.family_ != family) {
         state.decoder_ = makeDecoder(family);
         state.family_ = state.decoder_ ? family : Family::None;
-        if (!state.decoder_)
-            return UnpackStatus::Unsupported;
+        if (!state.decoder_) {
+            return Status::Unsupported;
+        }
     }
-    UnpackStatus status = state.decoder_->unpack(input, sink);
+    Status status = state.decoder_->unpack(input, sink);
     // A broken stream cannot be continued by the next solid entry; the decoder and its window
     // are kept for the next fresh one, which starts them over.
-    state.broken_ = status != UnpackStatus::Ok;
+    state.broken_ = status != Status::Ok;
     return status;
 }
 
-UnpackStatus unpackToBuffer(const UnpackInput& input, SolidState& state, std::vector<uint8_t>& out,
-                            uint64_t maxSize) {
+Status unpackToBuffer(const UnpackInput& input, SolidState& state, std::vector<std::uint8_t>& out,
+                      std::uint64_t maxSize) {
     out.clear();
-    if (input.unpackedSize > maxSize)
-        return UnpackStatus::NoMemory;
+    if (input.unpackedSize > maxSize) {
+        return Status::TooLarge;
+    }
     // The header's size may be hostile: reserve only a bounded part up front.
-    out.reserve(static_cast<std::size_t>(std::min<uint64_t>(input.unpackedSize, 64u << 20)));
-    return unpack(input, state, [&out](const uint8_t* data, std::size_t size) {
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(input.unpackedSize, 64u << 20)));
+    return unpack(input, state, [&out](const std::uint8_t* data, std::size_t size) {
         out.insert(out.end(), data, data + size);
     });
-}
-
-const char* statusName(UnpackStatus status) {
-    switch (status) {
-    case UnpackStatus::Ok:
-        return "ok";
-    case UnpackStatus::Damaged:
-        return "damaged";
-    case UnpackStatus::Truncated:
-        return "truncated";
-    case UnpackStatus::Unsupported:
-        return "unsupported";
-    case UnpackStatus::NoMemory:
-        return "no memory";
-    }
-    return "?";
 }
 
 } // namespace myrar::unpack

@@ -3,7 +3,7 @@
 // packed bytes and unpacked size, it yields the unpacked bytes or an error value. A SolidState
 // carries a solid stream from one entry to the next; give each archive its own.
 
-#include "decoder.h"
+#include "myrar/unpack/decoder.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +24,7 @@ public:
     SolidState& operator=(const SolidState&) = delete;
 
 private:
-    friend UnpackStatus unpack(const UnpackInput&, SolidState&, const OutputSink&);
+    friend Status unpack(const UnpackInput&, SolidState&, const OutputSink&);
     Family family_ = Family::None;
     std::unique_ptr<Decoder> decoder_;
     // The last entry failed: a solid one cannot continue, a fresh one reuses the decoder.
@@ -33,13 +33,10 @@ private:
 
 // Streams the unpacked bytes to `sink`. A non-solid entry starts a fresh stream; a solid one
 // continues the state's stream (Damaged when the state holds none of the same family).
-UnpackStatus unpack(const UnpackInput& input, SolidState& state, const OutputSink& sink);
+Status unpack(const UnpackInput& input, SolidState& state, const OutputSink& sink);
 
-// Collects the unpacked bytes; refuses (NoMemory) an unpacked size above `maxSize`.
-UnpackStatus unpackToBuffer(const UnpackInput& input, SolidState& state, std::vector<uint8_t>& out,
-                            uint64_t maxSize = uint64_t(1) << 30);
-
-// Short text for an UnpackStatus, for diagnostics in tests and tools.
-const char* statusName(UnpackStatus status);
+// Collects the unpacked bytes; refuses (TooLarge) an unpacked size above `maxSize`.
+Status unpackToBuffer(const UnpackInput& input, SolidState& state, std::vector<std::uint8_t>& out,
+                      std::uint64_t maxSize = std::uint64_t(1) << 30);
 
 } // namespace myrar::unpack

@@ -1,4 +1,4 @@
-#include "unpack15.h"
+#include "myrar/unpack/unpack15.h"
 
 #include <algorithm>
 #include <iterator>
@@ -7,29 +7,31 @@ namespace myrar::unpack {
 
 namespace {
 
-constexpr uint64_t kWindowSize = 0x10000;
-constexpr uint64_t kFlushChunk = 0x10000;
-constexpr uint32_t kMaxMatch = 0x200;
+constexpr std::uint64_t kWindowSize = 0x10000;
+constexpr std::uint64_t kFlushChunk = 0x10000;
+constexpr std::uint32_t kMaxMatch = 0x200;
 
 // The fixed code tables. Each lists, for code lengths from its first on, the upper limit of
 // that length's codes (left-aligned in 16 bits), and the first symbol of each length.
-constexpr uint16_t kLen1Limits[] = {0x8000, 0xa000, 0xc000, 0xd000, 0xe000, 0xea00,
-                                    0xee00, 0xf000, 0xf200, 0xf200, 0xffff};
-constexpr uint16_t kLen1First[] = {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32};
-constexpr uint16_t kLen2Limits[] = {0xa000, 0xc000, 0xd000, 0xe000, 0xea00,
-                                    0xee00, 0xf000, 0xf200, 0xf240, 0xffff};
-constexpr uint16_t kLen2First[] = {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36};
-constexpr uint16_t kHf0Limits[] = {0x8000, 0xc000, 0xe000, 0xf200, 0xf200,
-                                   0xf200, 0xf200, 0xf200, 0xffff};
-constexpr uint16_t kHf0First[] = {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33};
-constexpr uint16_t kHf1Limits[] = {0x2000, 0xc000, 0xe000, 0xf000, 0xf200, 0xf200, 0xf7e0, 0xffff};
-constexpr uint16_t kHf1First[] = {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127};
-constexpr uint16_t kHf2Limits[] = {0x1000, 0x2400, 0x8000, 0xc000, 0xfa00, 0xffff, 0xffff, 0xffff};
-constexpr uint16_t kHf2First[] = {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0};
-constexpr uint16_t kHf3Limits[] = {0x0800, 0x2400, 0xee00, 0xfe80, 0xffff, 0xffff, 0xffff};
-constexpr uint16_t kHf3First[] = {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0};
-constexpr uint16_t kHf4Limits[] = {0xff00, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff};
-constexpr uint16_t kHf4First[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
+constexpr std::uint16_t kLen1Limits[] = {0x8000, 0xa000, 0xc000, 0xd000, 0xe000, 0xea00,
+                                         0xee00, 0xf000, 0xf200, 0xf200, 0xffff};
+constexpr std::uint16_t kLen1First[] = {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32};
+constexpr std::uint16_t kLen2Limits[] = {0xa000, 0xc000, 0xd000, 0xe000, 0xea00,
+                                         0xee00, 0xf000, 0xf200, 0xf240, 0xffff};
+constexpr std::uint16_t kLen2First[] = {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36};
+constexpr std::uint16_t kHf0Limits[] = {0x8000, 0xc000, 0xe000, 0xf200, 0xf200,
+                                        0xf200, 0xf200, 0xf200, 0xffff};
+constexpr std::uint16_t kHf0First[] = {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33};
+constexpr std::uint16_t kHf1Limits[] = {0x2000, 0xc000, 0xe000, 0xf000,
+                                        0xf200, 0xf200, 0xf7e0, 0xffff};
+constexpr std::uint16_t kHf1First[] = {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127};
+constexpr std::uint16_t kHf2Limits[] = {0x1000, 0x2400, 0x8000, 0xc000,
+                                        0xfa00, 0xffff, 0xffff, 0xffff};
+constexpr std::uint16_t kHf2First[] = {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0};
+constexpr std::uint16_t kHf3Limits[] = {0x0800, 0x2400, 0xee00, 0xfe80, 0xffff, 0xffff, 0xffff};
+constexpr std::uint16_t kHf3First[] = {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0};
+constexpr std::uint16_t kHf4Limits[] = {0xff00, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff};
+constexpr std::uint16_t kHf4First[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
 
 constexpr Unpack15::FixedCode kLen1{2, kLen1Limits, kLen1First};
 constexpr Unpack15::FixedCode kLen2{3, kLen2Limits, kLen2First};
@@ -43,14 +45,14 @@ constexpr Unpack15::FixedCode kHf4{8, kHf4Limits, kHf4First};
 // their count. The entry whose count is kVariableLength has 3 bits, or 4 once toggled.
 constexpr unsigned kShortCodes = 15;
 constexpr unsigned kVariableLength = 0;
-constexpr uint8_t kShortLen1[kShortCodes] = {1, kVariableLength, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6,
-                                             4};
-constexpr uint8_t kShortBits1[kShortCodes] = {0x00, 0xa0, 0xd0, 0xe0, 0xf0, 0xf8, 0xfc, 0xfe,
-                                              0xff, 0xc0, 0x80, 0x90, 0x98, 0x9c, 0xb0};
-constexpr uint8_t kShortLen2[kShortCodes] = {2, 3, 3, kVariableLength, 4, 4, 5, 6, 6, 4, 4, 5,
-                                             6, 6, 4};
-constexpr uint8_t kShortBits2[kShortCodes] = {0x00, 0x40, 0x60, 0xa0, 0xd0, 0xe0, 0xf0, 0xf8,
-                                              0xfc, 0xc0, 0x80, 0x90, 0x98, 0x9c, 0xb0};
+constexpr std::uint8_t kShortLen1[kShortCodes] = {
+    1, kVariableLength, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4};
+constexpr std::uint8_t kShortBits1[kShortCodes] = {0x00, 0xa0, 0xd0, 0xe0, 0xf0, 0xf8, 0xfc, 0xfe,
+                                                   0xff, 0xc0, 0x80, 0x90, 0x98, 0x9c, 0xb0};
+constexpr std::uint8_t kShortLen2[kShortCodes] = {2, 3, 3, kVariableLength, 4, 4, 5, 6, 6, 4, 4, 5,
+                                                  6, 6, 4};
+constexpr std::uint8_t kShortBits2[kShortCodes] = {0x00, 0x40, 0x60, 0xa0, 0xd0, 0xe0, 0xf0, 0xf8,
+                                                   0xfc, 0xc0, 0x80, 0x90, 0x98, 0x9c, 0xb0};
 
 // Short match indexes with a meaning of their own.
 constexpr unsigned kShortRepeatLast = 9;
@@ -60,10 +62,11 @@ constexpr unsigned kShortLiteralLimit = 9;
 
 } // namespace
 
-UnpackStatus Unpack15::unpack(const UnpackInput& input, const OutputSink& sink) {
+Status Unpack15::unpack(const UnpackInput& input, const OutputSink& sink) {
     if (!input.solid || !started_) {
-        if (!window_.init(kWindowSize + kFlushChunk + kMaxMatch))
-            return UnpackStatus::NoMemory;
+        if (!window_.init(kWindowSize + kFlushChunk + kMaxMatch)) {
+            return Status::TooLarge;
+        }
         resetStream();
         started_ = true;
     }
@@ -77,10 +80,11 @@ UnpackStatus Unpack15::unpack(const UnpackInput& input, const OutputSink& sink) 
     fileEnd_ = window_.position() + input.unpackedSize;
     written_ = window_.position();
     sink_ = &sink;
-    UnpackStatus status = decodeFile();
+    Status status = decodeFile();
     sink_ = nullptr;
-    if (status != UnpackStatus::Ok)
+    if (status != Status::Ok) {
         started_ = false;
+    }
     return status;
 }
 
@@ -98,9 +102,9 @@ void Unpack15::resetStream() {
 
 void Unpack15::resetLists() {
     for (unsigned i = 0; i < 256; ++i) {
-        literals_[i] = longDist_[i] = static_cast<uint16_t>(i << 8);
-        shortDist_[i] = static_cast<uint16_t>(i);
-        flagCodes_[i] = static_cast<uint16_t>(((0u - i) & 0xff) << 8);
+        literals_[i] = longDist_[i] = static_cast<std::uint16_t>(i << 8);
+        shortDist_[i] = static_cast<std::uint16_t>(i);
+        flagCodes_[i] = static_cast<std::uint16_t>(((0u - i) & 0xff) << 8);
     }
     std::fill(std::begin(literalRanks_), std::end(literalRanks_), 0);
     std::fill(std::begin(longDistRanks_), std::end(longDistRanks_), 0);
@@ -109,17 +113,20 @@ void Unpack15::resetLists() {
 }
 
 // Sets the use counts of a list to its eight groups of 32 and starts the ranks over.
-void Unpack15::rescale(uint16_t* list, uint16_t* rankCount) {
-    for (int group = 7; group >= 0; --group)
-        for (int j = 0; j < 32; ++j, ++list)
-            *list = static_cast<uint16_t>((*list & ~0xff) | group);
+void Unpack15::rescale(std::uint16_t* list, std::uint16_t* rankCount) {
+    for (int group = 7; group >= 0; --group) {
+        for (int j = 0; j < 32; ++j, ++list) {
+            *list = static_cast<std::uint16_t>((*list & ~0xff) | group);
+        }
+    }
     std::fill(rankCount, rankCount + 256, 0);
-    for (int group = 6; group >= 0; --group)
-        rankCount[group] = static_cast<uint16_t>((7 - group) * 32);
+    for (int group = 6; group >= 0; --group) {
+        rankCount[group] = static_cast<std::uint16_t>((7 - group) * 32);
+    }
 }
 
 unsigned Unpack15::decodeFixed(const FixedCode& code) {
-    uint32_t bits = in_.peek16() & 0xfff0;
+    std::uint32_t bits = in_.peek16() & 0xfff0;
     unsigned length = code.firstLength;
     unsigned i = 0;
     while (code.limits[i] <= bits) {
@@ -127,65 +134,71 @@ unsigned Unpack15::decodeFixed(const FixedCode& code) {
         ++length;
     }
     in_.skip(length);
-    uint32_t base = i ? code.limits[i - 1] : 0;
+    std::uint32_t base = i ? code.limits[i - 1] : 0;
     return ((bits - base) >> (16 - length)) + code.firstSymbol[length];
 }
 
 bool Unpack15::readFlags() {
     unsigned place = decodeFixed(kHf2);
-    if (place >= 256)
+    if (place >= 256) {
         return false;
-    uint32_t flags;
+    }
+    std::uint32_t flags;
     unsigned newPlace;
     for (;;) {
         flags = flagCodes_[place];
         flagBits_ = flags >> 8;
         newPlace = flagRanks_[flags++ & 0xff]++ & 0xff;
-        if ((flags & 0xff) != 0)
+        if ((flags & 0xff) != 0) {
             break;
+        }
         rescale(flagCodes_, flagRanks_);
     }
     flagCodes_[place] = flagCodes_[newPlace];
-    flagCodes_[newPlace] = static_cast<uint16_t>(flags);
+    flagCodes_[newPlace] = static_cast<std::uint16_t>(flags);
     return true;
 }
 
-void Unpack15::remember(uint32_t distance, uint32_t length) {
+void Unpack15::remember(std::uint32_t distance, std::uint32_t length) {
     oldDist_[oldDistPos_++] = distance;
     oldDistPos_ &= 3;
     lastLength_ = length;
     lastDist_ = distance;
 }
 
-bool Unpack15::copy(uint32_t distance, uint32_t length) {
-    uint64_t room = fileEnd_ - window_.position();
-    return window_.copyMatch(distance, static_cast<uint32_t>(std::min<uint64_t>(length, room)));
+bool Unpack15::copy(std::uint32_t distance, std::uint32_t length) {
+    std::uint64_t room = fileEnd_ - window_.position();
+    return window_.copyMatch(distance,
+                             static_cast<std::uint32_t>(std::min<std::uint64_t>(length, room)));
 }
 
 bool Unpack15::shortMatch() {
     literalRun_ = 0;
-    uint32_t bits = in_.peek16();
+    std::uint32_t bits = in_.peek16();
     if (repeatCount_ == 2) {
         in_.skip(1);
-        if (bits >= 0x8000)
+        if (bits >= 0x8000) {
             return copy(lastDist_, lastLength_);
+        }
         bits <<= 1;
         repeatCount_ = 0;
     }
     bits = (bits >> 8) & 0xff;
     const bool second = avgShortLength_ >= 37;
-    const uint8_t* lens = second ? kShortLen2 : kShortLen1;
-    const uint8_t* codes = second ? kShortBits2 : kShortBits1;
+    const std::uint8_t* lens = second ? kShortLen2 : kShortLen1;
+    const std::uint8_t* codes = second ? kShortBits2 : kShortBits1;
     unsigned index = 0;
     unsigned codeLength = 0;
     for (; index < kShortCodes; ++index) {
         codeLength = lens[index] == kVariableLength ? buf60_ + 3 : lens[index];
-        uint32_t mask = ~(0xffu >> codeLength) & 0xff;
-        if (((bits ^ codes[index]) & mask) == 0)
+        std::uint32_t mask = ~(0xffu >> codeLength) & 0xff;
+        if (((bits ^ codes[index]) & mask) == 0) {
             break;
+        }
     }
-    if (index == kShortCodes)
+    if (index == kShortCodes) {
         return false; // the codes are complete: only damaged state gets here
+    }
     in_.skip(codeLength);
 
     if (index >= kShortLiteralLimit) {
@@ -195,24 +208,26 @@ bool Unpack15::shortMatch() {
         }
         if (index == kShortLongForm) {
             repeatCount_ = 0;
-            uint32_t length = decodeFixed(kLen2) + 5;
-            uint32_t distance = (in_.peek16() >> 1) | 0x8000;
+            std::uint32_t length = decodeFixed(kLen2) + 5;
+            std::uint32_t distance = (in_.peek16() >> 1) | 0x8000;
             in_.skip(15);
             lastLength_ = length;
             lastDist_ = distance;
             return copy(distance, length);
         }
         repeatCount_ = 0;
-        uint32_t distance = oldDist_[(oldDistPos_ - (index - kShortRepeatLast)) & 3];
-        uint32_t length = decodeFixed(kLen1) + 2;
+        std::uint32_t distance = oldDist_[(oldDistPos_ - (index - kShortRepeatLast)) & 3];
+        std::uint32_t length = decodeFixed(kLen1) + 2;
         if (length == 0x101 && index == kShortToggle) {
             buf60_ ^= 1;
             return true;
         }
-        if (distance > 256)
+        if (distance > 256) {
             ++length;
-        if (distance >= maxDist3_)
+        }
+        if (distance >= maxDist3_) {
             ++length;
+        }
         remember(distance, length);
         return copy(distance, length);
     }
@@ -221,12 +236,12 @@ bool Unpack15::shortMatch() {
     avgShortLength_ += index;
     avgShortLength_ -= avgShortLength_ >> 4;
     unsigned place = decodeFixed(kHf2) & 0xff;
-    uint32_t distance = shortDist_[place];
+    std::uint32_t distance = shortDist_[place];
     if (place > 0) {
         shortDist_[place] = shortDist_[place - 1];
-        shortDist_[place - 1] = static_cast<uint16_t>(distance);
+        shortDist_[place - 1] = static_cast<std::uint16_t>(distance);
     }
-    uint32_t length = index + 2;
+    std::uint32_t length = index + 2;
     ++distance;
     oldDist_[oldDistPos_++] = distance;
     oldDistPos_ &= 3;
@@ -242,9 +257,9 @@ bool Unpack15::longMatch() {
         matchWeight_ = 0x90;
         literalWeight_ >>= 1;
     }
-    uint32_t oldAvgLength = avgLongLength_;
-    uint32_t length;
-    uint32_t bits = in_.peek16();
+    std::uint32_t oldAvgLength = avgLongLength_;
+    std::uint32_t length;
+    std::uint32_t bits = in_.peek16();
     if (avgLongLength_ >= 122) {
         length = decodeFixed(kLen2);
     } else if (avgLongLength_ >= 64) {
@@ -261,30 +276,32 @@ bool Unpack15::longMatch() {
     avgLongLength_ -= avgLongLength_ >> 5;
 
     unsigned place;
-    if (avgLongPlace_ > 0x28ff)
+    if (avgLongPlace_ > 0x28ff) {
         place = decodeFixed(kHf2);
-    else if (avgLongPlace_ > 0x6ff)
+    } else if (avgLongPlace_ > 0x6ff) {
         place = decodeFixed(kHf1);
-    else
+    } else {
         place = decodeFixed(kHf0);
+    }
     avgLongPlace_ += place;
     avgLongPlace_ -= avgLongPlace_ >> 8;
 
-    uint32_t distance;
+    std::uint32_t distance;
     unsigned newPlace;
     for (;;) {
         distance = longDist_[place & 0xff];
         newPlace = longDistRanks_[distance++ & 0xff]++ & 0xff;
-        if ((distance & 0xff) != 0)
+        if ((distance & 0xff) != 0) {
             break;
+        }
         rescale(longDist_, longDistRanks_);
     }
     longDist_[place & 0xff] = longDist_[newPlace];
-    longDist_[newPlace] = static_cast<uint16_t>(distance);
+    longDist_[newPlace] = static_cast<std::uint16_t>(distance);
     distance = ((distance & 0xff00) | (in_.peek16() >> 8)) >> 1;
     in_.skip(7);
 
-    uint32_t oldAvgLength3 = avgLongLength3_;
+    std::uint32_t oldAvgLength3 = avgLongLength3_;
     if (length != 1 && length != 4) {
         if (length == 0 && distance <= maxDist3_) {
             ++avgLongLength3_;
@@ -294,35 +311,40 @@ bool Unpack15::longMatch() {
         }
     }
     length += 3;
-    if (distance >= maxDist3_)
+    if (distance >= maxDist3_) {
         ++length;
-    if (distance <= 256)
+    }
+    if (distance <= 256) {
         length += 8;
-    if (oldAvgLength3 > 0xb0 || (avgLiteralPlace_ >= 0x2a00 && oldAvgLength < 0x40))
+    }
+    if (oldAvgLength3 > 0xb0 || (avgLiteralPlace_ >= 0x2a00 && oldAvgLength < 0x40)) {
         maxDist3_ = 0x7f00;
-    else
+    } else {
         maxDist3_ = 0x2001;
+    }
     remember(distance, length);
     return copy(distance, length);
 }
 
 bool Unpack15::literal() {
-    uint32_t bits = in_.peek16();
+    std::uint32_t bits = in_.peek16();
     unsigned place;
-    if (avgLiteralPlace_ > 0x75ff)
+    if (avgLiteralPlace_ > 0x75ff) {
         place = decodeFixed(kHf4);
-    else if (avgLiteralPlace_ > 0x5dff)
+    } else if (avgLiteralPlace_ > 0x5dff) {
         place = decodeFixed(kHf3);
-    else if (avgLiteralPlace_ > 0x35ff)
+    } else if (avgLiteralPlace_ > 0x35ff) {
         place = decodeFixed(kHf2);
-    else if (avgLiteralPlace_ > 0x0dff)
+    } else if (avgLiteralPlace_ > 0x0dff) {
         place = decodeFixed(kHf1);
-    else
+    } else {
         place = decodeFixed(kHf0);
+    }
     place &= 0xff;
     if (literalMode_) {
-        if (place == 0 && bits > 0xfff)
+        if (place == 0 && bits > 0xfff) {
             place = 0x100;
+        }
         if (place == 0) {
             // Rank 0 in literal mode escapes: leave the mode, or a short match follows.
             bits = in_.peek16();
@@ -332,9 +354,9 @@ bool Unpack15::literal() {
                 literalMode_ = false;
                 return true;
             }
-            uint32_t length = (bits & 0x4000) ? 4 : 3;
+            std::uint32_t length = (bits & 0x4000) ? 4 : 3;
             in_.skip(1);
-            uint32_t distance = decodeFixed(kHf2);
+            std::uint32_t distance = decodeFixed(kHf2);
             distance = (distance << 5) | (in_.peek16() >> 11);
             in_.skip(5);
             return copy(distance, length);
@@ -350,31 +372,34 @@ bool Unpack15::literal() {
         literalWeight_ = 0x90;
         matchWeight_ >>= 1;
     }
-    window_.put(static_cast<uint8_t>(literals_[place] >> 8));
+    window_.put(static_cast<std::uint8_t>(literals_[place] >> 8));
 
-    uint32_t current;
+    std::uint32_t current;
     unsigned newPlace;
     for (;;) {
         current = literals_[place];
         newPlace = literalRanks_[current++ & 0xff]++ & 0xff;
-        if ((current & 0xff) <= 0xa1)
+        if ((current & 0xff) <= 0xa1) {
             break;
+        }
         rescale(literals_, literalRanks_);
     }
     literals_[place] = literals_[newPlace];
-    literals_[newPlace] = static_cast<uint16_t>(current);
+    literals_[newPlace] = static_cast<std::uint16_t>(current);
     return true;
 }
 
-UnpackStatus Unpack15::decodeFile() {
+Status Unpack15::decodeFile() {
     if (window_.position() < fileEnd_) {
-        if (!readFlags())
-            return UnpackStatus::Damaged;
+        if (!readFlags()) {
+            return Status::Damaged;
+        }
         flagsLeft_ = 8;
     }
     while (window_.position() < fileEnd_) {
-        if (in_.overrun())
-            return UnpackStatus::Truncated;
+        if (in_.overrun()) {
+            return Status::Truncated;
+        }
         if (window_.position() - written_ >= kFlushChunk) {
             window_.emit(written_, window_.position(), *sink_);
             written_ = window_.position();
@@ -384,8 +409,9 @@ UnpackStatus Unpack15::decodeFile() {
             ok = literal();
         } else {
             if (--flagsLeft_ < 0) {
-                if (!readFlags())
-                    return UnpackStatus::Damaged;
+                if (!readFlags()) {
+                    return Status::Damaged;
+                }
                 flagsLeft_ = 7;
             }
             if (flagBits_ & 0x80) {
@@ -394,8 +420,9 @@ UnpackStatus Unpack15::decodeFile() {
             } else {
                 flagBits_ <<= 1;
                 if (--flagsLeft_ < 0) {
-                    if (!readFlags())
-                        return UnpackStatus::Damaged;
+                    if (!readFlags()) {
+                        return Status::Damaged;
+                    }
                     flagsLeft_ = 7;
                 }
                 if (flagBits_ & 0x80) {
@@ -407,15 +434,17 @@ UnpackStatus Unpack15::decodeFile() {
                 }
             }
         }
-        if (!ok)
-            return UnpackStatus::Damaged;
+        if (!ok) {
+            return Status::Damaged;
+        }
     }
-    if (in_.overrun())
-        return UnpackStatus::Truncated;
-    uint64_t end = std::min(window_.position(), fileEnd_);
+    if (in_.overrun()) {
+        return Status::Truncated;
+    }
+    std::uint64_t end = std::min(window_.position(), fileEnd_);
     window_.emit(written_, end, *sink_);
     written_ = end;
-    return UnpackStatus::Ok;
+    return Status::Ok;
 }
 
 } // namespace myrar::unpack

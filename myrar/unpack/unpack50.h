@@ -3,11 +3,11 @@
 // byte-aligned blocks, each optionally carrying new prefix-code tables, coding literals,
 // matches with four repeat distances, and filters applied to ranges of the output.
 
-#include "bit_reader.h"
-#include "decoder.h"
-#include "huffman.h"
-#include "lz_window.h"
-#include "rar5_filters.h"
+#include "myrar/unpack/bit_reader.h"
+#include "myrar/unpack/decoder.h"
+#include "myrar/unpack/huffman.h"
+#include "myrar/unpack/lz_window.h"
+#include "myrar/unpack/rar5_filters.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,7 +16,7 @@ namespace myrar::unpack {
 
 class Unpack50 : public Decoder {
 public:
-    UnpackStatus unpack(const UnpackInput& input, const OutputSink& sink) override;
+    Status unpack(const UnpackInput& input, const OutputSink& sink) override;
 
     static constexpr int kMainCodes = 306;
     static constexpr int kDistCodes50 = 64;
@@ -34,39 +34,39 @@ private:
     };
     struct PendingFilter {
         Rar5FilterType type;
-        uint64_t start; // absolute stream position
-        uint32_t length;
-        uint32_t channels;
+        std::uint64_t start; // absolute stream position
+        std::uint32_t length;
+        std::uint32_t channels;
     };
 
-    UnpackStatus startStream(const UnpackInput& input);
+    Status startStream(const UnpackInput& input);
     bool readBlockHeader(BlockHeader& header);
     bool readTables();
     bool readFilter();
-    UnpackStatus decodeFile();
-    bool copy(uint64_t distance, uint32_t length);
-    uint32_t readLength(uint32_t slot);
-    uint64_t readDistance(uint32_t slot);
+    Status decodeFile();
+    bool copy(std::uint64_t distance, std::uint32_t length);
+    std::uint32_t readLength(std::uint32_t slot);
+    std::uint64_t readDistance(std::uint32_t slot);
     // Hands finished output on: plain bytes up to the next filter, then each filter whose
     // range is complete. False on a filter that reaches behind what was handed on.
     bool flush();
 
     LzWindow window_;
-    uint64_t dictionary_ = 0;
+    std::uint64_t dictionary_ = 0;
     int distCodes_ = kDistCodes50;
     BitReader in_;
     BlockHeader block_;
     bool tablesRead_ = false;
     HuffmanDecoder main_, dist_, lowDist_, repLen_;
-    uint64_t rep_[4] = {};
-    uint32_t lastLength_ = 0;
+    std::uint64_t rep_[4] = {};
+    std::uint32_t lastLength_ = 0;
     std::vector<PendingFilter> filters_;
-    std::vector<uint8_t> filterIn_, filterOut_;
+    std::vector<std::uint8_t> filterIn_, filterOut_;
 
     // The current entry: its first stream position, its end, and how far it was handed on.
-    uint64_t fileStart_ = 0;
-    uint64_t fileEnd_ = 0;
-    uint64_t written_ = 0;
+    std::uint64_t fileStart_ = 0;
+    std::uint64_t fileEnd_ = 0;
+    std::uint64_t written_ = 0;
     const OutputSink* sink_ = nullptr;
     bool started_ = false;
 };

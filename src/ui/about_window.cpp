@@ -1,8 +1,8 @@
 #include "ui/about_window.h"
 
-#include "ui/look.h"
-#include "ui/window_class.h"
-#include "ui/window_count.h"
+#include "ui/child_unit.h"
+#include "ui/program_window.h"
+#include "ui/window_look.h"
 
 namespace rr::ui {
 
@@ -22,108 +22,96 @@ const char kUsageText[] =
 
 namespace {
 
-constexpr char kWindowClass[] = "RarRenameAboutWindow";
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD kUnitStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+constexpr ProgramWindowSpec kAboutWindow{"RarRenameAboutWindow", kAboutWindowCaption,
+                                         kAboutWindowWidth, kAboutWindowHeight};
 
-// What one about window keeps, owned by the window and reached through GWLP_USERDATA.
+// What one about window keeps, owned by the window and reached through it.
 struct AboutWindowState {
     HWND window = nullptr;
     HWND ok = nullptr;
     HWND label = nullptr;
-    HBRUSH background = nullptr;
+    WindowLook look;
 };
 
 // Touched only on the window thread.
 HWND openWindow = nullptr;
 
 AboutWindowState* stateOf(HWND window) {
-    return reinterpret_cast<AboutWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
-HWND createUnit(HWND parent, HINSTANCE instance, const char* cls, const char* text, DWORD style,
-                DWORD exStyle, const RECT& rect, int id) {
-    HWND unit =
-        CreateWindowExA(exStyle, cls, text, kUnitStyle | style, rect.left, rect.top,
-                        rect.right - rect.left, rect.bottom - rect.top, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    if (unit != nullptr) {
-        SendMessageA(unit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                     FALSE);
-    }
-    return unit;
+    return attachedState<AboutWindowState>(window);
 }
 
 bool createUnits(AboutWindowState& state, HINSTANCE instance) {
     // Created in stacking order: each child goes below the ones before it.
-    state.ok = createUnit(state.window, instance, "BUTTON", kAboutOkText,
-                          BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | WS_TABSTOP, 0, kAboutOkRect,
-                          kAboutOkId);
+    state.ok = createChildUnit(state.window, instance,
+                               {"BUTTON", kAboutOkText,
+                                BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | WS_TABSTOP, 0,
+                                kAboutOkRect, kAboutOkId});
     // A plain left-aligned static wraps at word breaks; "&" stays a character.
-    state.label = createUnit(state.window, instance, "STATIC", kUsageText, SS_LEFT | SS_NOPREFIX,
-                             WS_EX_STATICEDGE, kAboutLabelRect, kAboutLabelId);
+    state.label = createChildUnit(state.window, instance,
+                                  {"STATIC", kUsageText, SS_LEFT | SS_NOPREFIX, WS_EX_STATICEDGE,
+                                   kAboutLabelRect, kAboutLabelId});
     return state.ok != nullptr && state.label != nullptr;
 }
 
-LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* state = static_cast<AboutWindowState*>(create->lpCreateParams);
-        state->window = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-        countWindowOpened();
+LRESULT onCreate(AboutWindowState& state, const CREATESTRUCTA& create) {
+    return createUnits(state, create.hInstance) ? 0 : -1;
+}
+
+LRESULT onCommand(AboutWindowState& state, WPARAM wParam) {
+    if (LOWORD(wParam) == kAboutOkId && HIWORD(wParam) == BN_CLICKED) {
+        DestroyWindow(state.window);
     }
-    AboutWindowState* state = stateOf(window);
-    if (state == nullptr) {
-        return DefWindowProcA(window, message, wParam, lParam);
+    return 0;
+}
+
+// OK is the only unit that takes the focus.
+LRESULT onActivate(AboutWindowState& state, WPARAM wParam) {
+    if (LOWORD(wParam) != WA_INACTIVE) {
+        SetFocus(state.ok);
     }
+    return 0;
+}
+
+LRESULT onSetFocus(AboutWindowState& state) {
+    if (state.ok != nullptr) {
+        SetFocus(state.ok);
+    }
+    return 0;
+}
+
+LRESULT onStaticColour(AboutWindowState& state, WPARAM wParam, LPARAM lParam) {
+    if (controlOf(lParam) != state.label) {
+        return DefWindowProcA(state.window, WM_CTLCOLORSTATIC, wParam, lParam);
+    }
+    return state.look.colourLabel(dcOf(wParam));
+}
+
+LRESULT onGone(AboutWindowState& state) {
+    if (openWindow == state.window) {
+        openWindow = nullptr;
+    }
+    return 0;
+}
+
+LRESULT handleMessage(AboutWindowState& state, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        return createUnits(*state, reinterpret_cast<CREATESTRUCTA*>(lParam)->hInstance) ? 0 : -1;
+        return onCreate(state, *reinterpret_cast<CREATESTRUCTA*>(lParam));
     case WM_COMMAND:
-        if (LOWORD(wParam) == kAboutOkId && HIWORD(wParam) == BN_CLICKED) {
-            DestroyWindow(window);
-        }
-        return 0;
+        return onCommand(state, wParam);
     case WM_ACTIVATE:
-        // OK is the only unit that takes the focus.
-        if (LOWORD(wParam) != WA_INACTIVE) {
-            SetFocus(state->ok);
-        }
-        return 0;
+        return onActivate(state, wParam);
     case WM_SETFOCUS:
-        if (state->ok != nullptr) {
-            SetFocus(state->ok);
-        }
-        return 0;
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, state->background);
-        return 1;
-    }
+        return onSetFocus(state);
+    case WM_ERASEBKGND:
+        return state.look.eraseBackground(state.window, dcOf(wParam));
     case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lParam) == state->label) {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, kLabelText);
-            SetBkColor(dc, kWindowBlue);
-            SetBkMode(dc, OPAQUE);
-            return reinterpret_cast<LRESULT>(state->background);
-        }
-        break;
+        return onStaticColour(state, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        if (openWindow == window) {
-            openWindow = nullptr;
-        }
-        DeleteObject(state->background);
-        delete state;
-        countWindowClosed();
-        return 0;
+        return onGone(state);
     default:
-        break;
+        return DefWindowProcA(state.window, message, wParam, lParam);
     }
-    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void bringToFront(HWND window) {
@@ -141,22 +129,14 @@ HWND openAboutWindow(HINSTANCE instance) {
         bringToFront(openWindow);
         return openWindow;
     }
-    if (!registerProgramWindowClass(instance, kWindowClass, aboutWindowProc)) {
+    // No owner: the window stands beside the main window with a taskbar button of its own.
+    HWND window = createProgramWindow<AboutWindowState, handleMessage>(
+        instance, kAboutWindow, std::make_unique<AboutWindowState>());
+    if (window == nullptr) {
         return nullptr;
     }
-    auto* state = new AboutWindowState;
-    state->background = CreateSolidBrush(kWindowBlue);
-    POINT origin = centredOrigin(kAboutWindowWidth, kAboutWindowHeight);
-    // No owner: the window stands beside the main window with a taskbar button of its own.
-    HWND window =
-        CreateWindowExA(0, kWindowClass, kAboutWindowCaption, kWindowStyle, origin.x, origin.y,
-                        kAboutWindowWidth, kAboutWindowHeight, nullptr, nullptr, instance, state);
-    if (window == nullptr) {
-        return nullptr; // WM_NCDESTROY has freed the state if the window existed at all
-    }
     openWindow = window;
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
+    showProgramWindow(window);
     SetForegroundWindow(window);
     SetFocus(stateOf(window)->ok);
     return window;

@@ -1,11 +1,11 @@
 #include "ui/main_window.h"
 
+#include "ui/child_unit.h"
 #include "ui/folder_dialog.h"
 #include "ui/look.h"
 #include "ui/main_window_state.h"
+#include "ui/program_window.h"
 #include "ui/tab_order.h"
-#include "ui/window_class.h"
-#include "ui/window_count.h"
 
 #include <commctrl.h>
 
@@ -13,12 +13,11 @@ namespace rr::ui {
 
 namespace {
 
-constexpr char kWindowClass[] = "RarRenameMainWindow";
+constexpr ProgramWindowSpec kMainWindow{"RarRenameMainWindow", kMainWindowCaption, kMainWindowWidth,
+                                        kMainWindowHeight};
 constexpr UINT kRunFinished = WM_APP + 2;
 constexpr UINT_PTR kUpperListTimer = 1;
 constexpr UINT_PTR kLowerListTimer = 2;
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD kUnitStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
 struct UnitClass {
     const char* className;
@@ -62,19 +61,17 @@ void setUpList(HWND list, int pathWidth) {
 }
 
 bool createUnits(MainWindowState& state, HINSTANCE instance) {
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     // Children are added below their earlier siblings, so creating them in stacking order
     // leaves the first on top.
     for (const UnitLayout& layout : kMainUnits) {
         UnitClass cls = unitClass(layout.kind);
-        HWND unit = CreateWindowExA(
-            cls.exStyle, cls.className, layout.text, kUnitStyle | cls.style, layout.left,
-            layout.top, layout.width, layout.height, state.window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(layout.id))), instance, nullptr);
+        RECT place{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height};
+        HWND unit = createChildUnit(
+            state.window, instance,
+            {cls.className, layout.text, cls.style, cls.exStyle, place, controlId(layout.id)});
         if (unit == nullptr) {
             return false;
         }
-        SendMessageA(unit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (layout.kind == UnitKind::Edit) {
             SendMessageA(unit, EM_SETLIMITTEXT, 0, 0); // no length limit of its own
         }
@@ -110,12 +107,21 @@ void startRun(MainWindowState& state) {
         return;
     }
     state.running = true;
-    state.handlers.onRenamePressed(*state.operations, std::move(request));
+    try {
+        state.handlers.onRenamePressed(*state.operations, std::move(request));
+    } catch (...) {
+        state.running = false; // no run started, so the next press may start one
+        throw;
+    }
 }
 
-void onCommand(MainWindowState& state, WPARAM wParam) {
+LRESULT onCreate(MainWindowState& state, const CREATESTRUCTA& create) {
+    return createUnits(state, create.hInstance) ? 0 : -1;
+}
+
+LRESULT onCommand(MainWindowState& state, WPARAM wParam) {
     if (HIWORD(wParam) != BN_CLICKED) {
-        return;
+        return 0;
     }
     switch (static_cast<int>(LOWORD(wParam))) {
     case controlId(UnitId::按钮1):
@@ -132,6 +138,7 @@ void onCommand(MainWindowState& state, WPARAM wParam) {
     default:
         break;
     }
+    return 0;
 }
 
 LRESULT onNotify(MainWindowState& state, const NMHDR& header) {
@@ -147,113 +154,105 @@ LRESULT onNotify(MainWindowState& state, const NMHDR& header) {
     return 0;
 }
 
-void onActivate(MainWindowState& state, WPARAM wParam) {
+LRESULT onStaticColour(MainWindowState& state, WPARAM wParam, LPARAM lParam) {
+    if (!isLabel(state, controlOf(lParam))) {
+        return DefWindowProcA(state.window, WM_CTLCOLORSTATIC, wParam, lParam);
+    }
+    return state.look.colourLabel(dcOf(wParam));
+}
+
+LRESULT onTimer(MainWindowState& state, WPARAM timer) {
+    if (timer == kUpperListTimer) {
+        state.upperList.refreshCount();
+    } else if (timer == kLowerListTimer) {
+        state.lowerList.refreshCount();
+    }
+    return 0;
+}
+
+LRESULT onActivate(MainWindowState& state, WPARAM wParam) {
     if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(state.window, focus)) {
             state.lastFocus = focus;
         }
-        return;
+        return 0;
     }
     HWND last = state.lastFocus;
     if (last != nullptr && IsWindow(last) && IsWindowVisible(last) && IsWindowEnabled(last)) {
         SetFocus(last);
-        return;
+        return 0;
     }
     focusFirstUnit(state);
+    return 0;
 }
 
-void onClose(MainWindowState& state) {
+LRESULT onClose(MainWindowState& state) {
     if (!state.running) {
         DestroyWindow(state.window);
-        return;
+        return 0;
     }
     // The run ends after its current archive; the window goes once it has.
     state.closePending = true;
     state.stopRequested->store(true);
     ShowWindow(state.window, SW_HIDE);
+    return 0;
 }
 
-LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* state = static_cast<MainWindowState*>(create->lpCreateParams);
-        state->window = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+LRESULT onRunFinished(MainWindowState& state) {
+    state.running = false;
+    state.upperList.refreshCount();
+    state.lowerList.refreshCount();
+    if (state.closePending) {
+        DestroyWindow(state.window);
     }
-    MainWindowState* state = stateOf(window);
-    if (state == nullptr) {
-        return DefWindowProcA(window, message, wParam, lParam);
+    return 0;
+}
+
+LRESULT onCallOnWindowThread(LPARAM lParam) {
+    (*reinterpret_cast<std::function<void()>*>(lParam))();
+    return 0;
+}
+
+LRESULT onDestroy(MainWindowState& state) {
+    // A window whose creation failed goes without ever having had its units handed out.
+    if (state.handlers.onDestroying && state.operations) {
+        state.handlers.onDestroying(*state.operations);
     }
+    return 0;
+}
+
+LRESULT handleMessage(MainWindowState& state, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        return createUnits(*state, reinterpret_cast<CREATESTRUCTA*>(lParam)->hInstance) ? 0 : -1;
+        return onCreate(state, *reinterpret_cast<CREATESTRUCTA*>(lParam));
     case WM_COMMAND:
-        onCommand(*state, wParam);
-        return 0;
+        return onCommand(state, wParam);
     case WM_NOTIFY:
-        return onNotify(*state, *reinterpret_cast<NMHDR*>(lParam));
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, state->background);
-        return 1;
-    }
+        return onNotify(state, *reinterpret_cast<NMHDR*>(lParam));
+    case WM_ERASEBKGND:
+        return state.look.eraseBackground(state.window, dcOf(wParam));
     case WM_CTLCOLORSTATIC:
-        if (isLabel(*state, reinterpret_cast<HWND>(lParam))) {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, kLabelText);
-            SetBkColor(dc, kWindowBlue);
-            SetBkMode(dc, OPAQUE);
-            return reinterpret_cast<LRESULT>(state->background);
-        }
-        break;
-    case WM_CTLCOLOREDIT: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, kEditText);
-        SetBkColor(dc, kEditBackground);
-        return reinterpret_cast<LRESULT>(state->editBackground);
-    }
+        return onStaticColour(state, wParam, lParam);
+    case WM_CTLCOLOREDIT:
+        return state.look.colourEdit(dcOf(wParam));
     case WM_TIMER:
-        if (wParam == kUpperListTimer) {
-            state->upperList.refreshCount();
-        } else if (wParam == kLowerListTimer) {
-            state->lowerList.refreshCount();
-        }
-        return 0;
+        return onTimer(state, wParam);
     case WM_ACTIVATE:
-        onActivate(*state, wParam);
-        return 0;
+        return onActivate(state, wParam);
     case WM_CLOSE:
-        onClose(*state);
-        return 0;
+        return onClose(state);
     case kRunFinished:
-        state->running = false;
-        state->upperList.refreshCount();
-        state->lowerList.refreshCount();
-        if (state->closePending) {
-            DestroyWindow(window);
-        }
-        return 0;
+        return onRunFinished(state);
     case kCallOnWindowThread:
-        (*reinterpret_cast<std::function<void()>*>(lParam))();
-        return 0;
+        return onCallOnWindowThread(lParam);
     case WM_DESTROY:
-        if (state->handlers.onDestroying) {
-            state->handlers.onDestroying(*state->operations);
-        }
-        return 0;
+        return onDestroy(state);
     case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        DeleteObject(state->background);
-        DeleteObject(state->editBackground);
-        delete state;
-        countWindowClosed();
-        return 0;
+        return 0; // the state goes with the window
     default:
-        break;
+        return DefWindowProcA(state.window, message, wParam, lParam);
     }
-    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 } // namespace
@@ -262,7 +261,7 @@ MainWindowState* stateOf(HWND window) {
     if (window == nullptr || !IsWindow(window)) {
         return nullptr;
     }
-    return reinterpret_cast<MainWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return attachedState<MainWindowState>(window);
 }
 
 HWND createMainWindow(HINSTANCE instance, MainWindowHandlers handlers) {
@@ -273,28 +272,20 @@ HWND createMainWindow(HINSTANCE instance, MainWindowHandlers handlers) {
     if (!InitCommonControlsEx(&controls)) {
         return nullptr;
     }
-    if (!registerProgramWindowClass(instance, kWindowClass, mainWindowProc)) {
+    auto state = std::make_unique<MainWindowState>();
+    state->handlers = std::move(handlers);
+    HWND window = createProgramWindow<MainWindowState, handleMessage>(instance, kMainWindow,
+                                                                      std::move(state));
+    if (window == nullptr) {
         return nullptr;
     }
-    auto* state = new MainWindowState;
-    state->handlers = std::move(handlers);
-    state->background = CreateSolidBrush(kWindowBlue);
-    state->editBackground = CreateSolidBrush(kEditBackground);
-    POINT origin = centredOrigin(kMainWindowWidth, kMainWindowHeight);
-    countWindowOpened();
-    HWND window =
-        CreateWindowExA(0, kWindowClass, kMainWindowCaption, kWindowStyle, origin.x, origin.y,
-                        kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, state);
-    if (window == nullptr) {
-        return nullptr; // WM_NCDESTROY has freed the state if the window existed at all
+    MainWindowState& created = *stateOf(window);
+    created.operations = std::make_unique<WindowUnits>(window);
+    if (created.handlers.onCreated) {
+        created.handlers.onCreated(*created.operations);
     }
-    state->operations = std::make_unique<WindowUnits>(window);
-    if (state->handlers.onCreated) {
-        state->handlers.onCreated(*state->operations);
-    }
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    focusFirstUnit(*state);
+    showProgramWindow(window);
+    focusFirstUnit(created);
     return window;
 }
 

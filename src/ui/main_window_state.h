@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 #include "ui/virtual_list.h"
+#include "ui/window_look.h"
 #include "ui/window_units.h"
 
 #include <array>
@@ -20,8 +21,7 @@ struct MainWindowState {
     VirtualList lowerList; // 超级列表框2
     MainWindowHandlers handlers;
     std::unique_ptr<WindowUnits> operations;
-    HBRUSH background = nullptr;
-    HBRUSH editBackground = nullptr;
+    WindowLook look;
     // The unit that had the focus when the window was last deactivated.
     HWND lastFocus = nullptr;
     bool running = false;

@@ -1,6 +1,6 @@
-#include "exit_codes.h"
 #include "fixtures.h"
-#include "listing.h"
+#include "myrar/program/exit_codes.h"
+#include "myrar/program/listing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Truncated and corrupted archives: the readers end every walk with a status, within a
 // number of steps bounded by the input's size, and never read out of bounds (ASan).
-#include "archive_reader.h"
 #include "fixtures.h"
+#include "myrar/format/archive_reader.h"
 
 #include <gtest/gtest.h>
 

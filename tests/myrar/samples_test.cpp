@@ -1,9 +1,9 @@
 // Every shared real-world sample lists without a crash or a hang, with the names an
 // independent reader found, and encrypted-name samples need their password.
-#include "archive_reader.h"
-#include "exit_codes.h"
-#include "listing.h"
-#include "text_codec.h"
+#include "myrar/format/archive_reader.h"
+#include "myrar/program/exit_codes.h"
+#include "myrar/program/listing.h"
+#include "myrar/text/text_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "rar_writer.h"
 
-#include "crc32.h"
-#include "crypto.h"
-#include "rar_keys.h"
-#include "text_codec.h"
+#include "myrar/checksum/crc32.h"
+#include "myrar/crypto/crypto.h"
+#include "myrar/crypto/rar_keys.h"
+#include "myrar/text/text_codec.h"
 
 #include <cstdio>
 #include <cstring>

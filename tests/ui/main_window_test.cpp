@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 using rr::ui::UnitId;
 
@@ -372,6 +373,28 @@ TEST_F(MainWindowTest, ClosingDuringARunWaitsForItsEnd) {
     EXPECT_TRUE(stop_->load());
     finish();
     EXPECT_TRUE(rr::test::pumpUntil([&] { return !IsWindow(window); }));
+}
+
+// A handler that throws stays inside the window: the window lives on, a press whose handler
+// threw leaves no run under way, and a window whose destruction handler throws still goes.
+TEST_F(MainWindowTest, AThrowingHandlerStaysInsideTheWindow) {
+    rr::ui::MainWindowHandlers handlers;
+    int presses = 0;
+    handlers.onRenamePressed = [&](rr::ui::Units&, rr::ui::RunRequest) {
+        ++presses;
+        throw std::runtime_error("handler failed");
+    };
+    handlers.onDestroying = [](rr::ui::Units&) { throw std::bad_alloc(); };
+    HWND window = rr::ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
+    WindowCloser closer{window};
+    for (int press = 1; press <= 2; ++press) {
+        SendMessageA(unitWindow(window, UnitId::按钮2), BM_CLICK, 0, 0);
+        EXPECT_EQ(presses, press);
+        EXPECT_FALSE(rr::ui::runInProgress(window));
+        EXPECT_TRUE(IsWindow(window));
+    }
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 namespace {

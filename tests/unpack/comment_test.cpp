@@ -1,8 +1,8 @@
 // Comments through the one unpacking path: stored, packed, old style with a 16-bit check, and
 // the real packed comment of a sample archive.
+#include "myrar/checksum/crc32.h"
+#include "myrar/unpack/comment.h"
 #include "sample_walker.h"
-#include "unpack/comment.h"
-#include "unpack/crc32.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+using myrar::crc32;
+using myrar::Status;
 using namespace myrar::unpack;
 
 TEST(Comment, StoredTextIsCheckedAgainstItsCrc) {
@@ -24,30 +26,29 @@ TEST(Comment, StoredTextIsCheckedAgainstItsCrc) {
     c.hasCrc = true;
     c.crc = crc32(bytes.data(), bytes.size());
     std::vector<uint8_t> text;
-    ASSERT_EQ(unpackComment(c, text), CommentStatus::Ok);
+    ASSERT_EQ(unpackComment(c, text), Status::Ok);
     EXPECT_EQ(text, bytes); // exactly as stored, Ctrl-Z and all
 
     c.crc ^= 0x10000; // only the high half differs
-    EXPECT_EQ(unpackComment(c, text), CommentStatus::Damaged);
+    EXPECT_EQ(unpackComment(c, text), Status::Damaged);
     EXPECT_TRUE(text.empty());
     c.crcLow16Only = true; // an old comment keeps only the low half
-    EXPECT_EQ(unpackComment(c, text), CommentStatus::Ok);
+    EXPECT_EQ(unpackComment(c, text), Status::Ok);
     c.crc ^= 1;
-    EXPECT_EQ(unpackComment(c, text), CommentStatus::Damaged);
+    EXPECT_EQ(unpackComment(c, text), Status::Damaged);
 
     c.unpackedSize = kMaxCommentSize + 1;
-    EXPECT_EQ(unpackComment(c, text), CommentStatus::TooLarge);
+    EXPECT_EQ(unpackComment(c, text), Status::TooLarge);
     c.unpackedSize = bytes.size() + 1;
-    EXPECT_EQ(unpackComment(c, text), CommentStatus::Damaged);
+    EXPECT_EQ(unpackComment(c, text), Status::Damaged);
 }
 
 TEST(Comment, MessagesAreChineseInCodePage936) {
     // "注释已损坏" in code page 936.
-    EXPECT_STREQ(commentStatusMessage(CommentStatus::Damaged),
-                 "\xD7\xA2\xCA\xCD\xD2\xD1\xCB\xF0\xBB\xB5");
-    EXPECT_STREQ(commentStatusMessage(CommentStatus::Ok), "");
-    EXPECT_STRNE(commentStatusMessage(CommentStatus::Unsupported), "");
-    EXPECT_STRNE(commentStatusMessage(CommentStatus::TooLarge), "");
+    EXPECT_STREQ(commentStatusMessage(Status::Damaged), "\xD7\xA2\xCA\xCD\xD2\xD1\xCB\xF0\xBB\xB5");
+    EXPECT_STREQ(commentStatusMessage(Status::Ok), "");
+    EXPECT_STRNE(commentStatusMessage(Status::Unsupported), "");
+    EXPECT_STRNE(commentStatusMessage(Status::TooLarge), "");
 }
 
 TEST(Comment, UnknownVersionsAndBrokenDataAreNotText) {
@@ -58,11 +59,11 @@ TEST(Comment, UnknownVersionsAndBrokenDataAreNotText) {
     c.unpackedSize = 100;
     c.version = 13;
     std::vector<uint8_t> text;
-    EXPECT_EQ(unpackComment(c, text), CommentStatus::Unsupported);
+    EXPECT_EQ(unpackComment(c, text), Status::Unsupported);
     for (int version : {15, 20, 29, 50}) {
         c.version = version;
         c.hasCrc = true;
-        EXPECT_NE(unpackComment(c, text), CommentStatus::Ok) << version;
+        EXPECT_NE(unpackComment(c, text), Status::Ok) << version;
         EXPECT_TRUE(text.empty());
     }
 }
@@ -90,7 +91,7 @@ TEST(Comment, RealPackedCommentOfASampleUnpacks) {
         c.hasCrc = e.hasCrc;
         c.crc = e.crc;
         std::vector<uint8_t> text;
-        ASSERT_EQ(unpackComment(c, text), CommentStatus::Ok);
+        ASSERT_EQ(unpackComment(c, text), Status::Ok);
         EXPECT_EQ(text.size(), e.unpackedSize);
         EXPECT_FALSE(e.stored); // this one really is packed
     }

@@ -1,12 +1,11 @@
 // The decompressors behind the archiver's own header readers: every whole, unencrypted entry
 // of the well-formed samples unpacks to its stored CRC32, and their comments come out whole.
-#include "archive_reader.h"
-#include "comment_unpacker.h"
-#include "crypto.h"
-#include "listing.h"
-#include "rar_keys.h"
-#include "unpack/crc32.h"
-#include "unpack/entry_unpack.h"
+#include "myrar/checksum/crc32.h"
+#include "myrar/crypto/crypto.h"
+#include "myrar/crypto/rar_keys.h"
+#include "myrar/extract/entry_unpack.h"
+#include "myrar/format/archive_reader.h"
+#include "myrar/program/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,7 @@ Tally unpackAll(const fs::path& path, std::vector<std::vector<uint8_t>>* comment
     while (reader.next(e) == Status::Ok) {
         if (e.kind == EntryKind::ArchiveComment || e.kind == EntryKind::FileComment) {
             std::vector<uint8_t> text;
-            if (unpackEntryComment(source, e, std::nullopt, text) == CommentStatus::Ok) {
+            if (unpackEntryComment(source, e, std::nullopt, text) == Status::Ok) {
                 ++t.passed;
                 if (comments)
                     comments->push_back(text);
@@ -51,11 +50,11 @@ Tally unpackAll(const fs::path& path, std::vector<std::vector<uint8_t>>* comment
             continue;
         Crc32 crc;
         uint64_t made = 0;
-        UnpackStatus status = unpackEntry(source, e, state, [&](const uint8_t* d, std::size_t n) {
+        Status status = unpackEntry(source, e, state, [&](const uint8_t* d, std::size_t n) {
             crc.update(d, n);
             made += n;
         });
-        bool ok = status == UnpackStatus::Ok && made == e.unpackedSize && crc.value() == e.crc32;
+        bool ok = status == Status::Ok && made == e.unpackedSize && crc.value() == e.crc32;
         ok ? ++t.passed : ++t.failed;
         EXPECT_TRUE(ok) << path.filename() << ": " << e.rawName << ": " << statusName(status);
     }
@@ -124,13 +123,11 @@ bool keep(const std::string&, const std::string& bytes) {
 
 } // namespace
 
-// With the unpacker installed, the packed archive comment shows before the archive line, and
-// `cw` writes its bytes exactly.
+// The packed archive comment shows before the archive line, and `cw` writes its bytes exactly.
 TEST(EntryUnpack, PackedCommentShowsInTheListingAndThroughCw) {
     const fs::path path = fs::path(RR_SAMPLES_DIR) / "read_format_rar_subblock.rar";
     if (!fs::exists(path))
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
-    installCommentUnpacker();
     CommandOutput listing;
     ASSERT_EQ(listArchive(path.string(), std::nullopt, listing), 0) << listing.err;
     const std::string comment = "test rar with archive comment";
@@ -143,7 +140,6 @@ TEST(EntryUnpack, PackedCommentShowsInTheListingAndThroughCw) {
     ASSERT_EQ(writeComment(path.string(), "out.txt", std::nullopt, {noFile, neverAsk, keep}, cw), 0)
         << cw.err;
     EXPECT_EQ(written, comment);
-    setCommentUnpacker(nullptr);
 }
 
 // A packed comment whose data is broken is left out of the listing, the error output says it
@@ -172,7 +168,6 @@ TEST(EntryUnpack, DamagedPackedCommentIsReportedNotShown) {
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    installCommentUnpacker();
     CommandOutput listing;
     listArchive(broken.string(), std::nullopt, listing);
     EXPECT_EQ(listing.out.find("test rar with archive comment"), std::string::npos);
@@ -182,7 +177,6 @@ TEST(EntryUnpack, DamagedPackedCommentIsReportedNotShown) {
     EXPECT_NE(writeComment(broken.string(), "out.txt", std::nullopt, {noFile, neverAsk, keep}, cw),
               0);
     EXPECT_TRUE(written.empty());
-    setCommentUnpacker(nullptr);
     fs::remove(broken);
 }
 
@@ -236,13 +230,11 @@ TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
         Entry e = encryptedComment(rar5, text, "qk5913", packed);
         MemorySource source(packed);
         std::vector<uint8_t> out;
-        ASSERT_EQ(unpackEntryComment(source, e, std::string("qk5913"), out), CommentStatus::Ok)
-            << rar5;
+        ASSERT_EQ(unpackEntryComment(source, e, std::string("qk5913"), out), Status::Ok) << rar5;
         EXPECT_EQ(std::string(out.begin(), out.end()), text);
-        EXPECT_EQ(unpackEntryComment(source, e, std::string("qk5914"), out),
-                  CommentStatus::Damaged);
+        EXPECT_EQ(unpackEntryComment(source, e, std::string("qk5914"), out), Status::Damaged);
         EXPECT_TRUE(out.empty());
-        EXPECT_EQ(unpackEntryComment(source, e, std::nullopt, out), CommentStatus::Damaged);
+        EXPECT_EQ(unpackEntryComment(source, e, std::nullopt, out), Status::Damaged);
     }
     // The cipher before 2.9 has no salt and is not supported.
     std::vector<uint8_t> packed(16, 0);
@@ -254,5 +246,5 @@ TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
     old.unpackedSize = 4;
     MemorySource source(packed);
     std::vector<uint8_t> out;
-    EXPECT_EQ(unpackEntryComment(source, old, std::string("x"), out), CommentStatus::Unsupported);
+    EXPECT_EQ(unpackEntryComment(source, old, std::string("x"), out), Status::Unsupported);
 }

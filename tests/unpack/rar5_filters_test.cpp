@@ -1,5 +1,5 @@
 // The RAR 5.0 output filters on small ranges whose result is worked out by hand.
-#include "unpack/rar5_filters.h"
+#include "myrar/unpack/rar5_filters.h"
 
 #include <gtest/gtest.h>
 

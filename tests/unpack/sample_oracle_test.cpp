@@ -1,8 +1,8 @@
 // The decompressors checked on real archives: every entry's data is unpacked and compared with
 // the CRC32 its header stores. Entries split over volumes are joined first.
+#include "myrar/checksum/crc32.h"
+#include "myrar/unpack/unpack.h"
 #include "sample_walker.h"
-#include "unpack/crc32.h"
-#include "unpack/unpack.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using myrar::crc32;
+using myrar::Status;
+using myrar::statusName;
 using namespace myrar::unpack;
 
 namespace {
@@ -72,7 +75,7 @@ std::vector<EntryResult> unpackVolumes(const std::vector<fs::path>& volumes) {
             const int version = e.splitBefore ? first.version : e.version;
             EntryResult r{path.filename().string(), e.name, stored ? 0 : version, e.hasCrc, ""};
             std::vector<uint8_t> out;
-            UnpackStatus status = UnpackStatus::Ok;
+            Status status = Status::Ok;
             if (stored) {
                 out.assign(data, data + packedSize);
             } else {
@@ -85,7 +88,7 @@ std::vector<EntryResult> unpackVolumes(const std::vector<fs::path>& volumes) {
                 in.solid = e.splitBefore ? first.solid : e.solid;
                 status = unpackToBuffer(in, state, out);
             }
-            if (status != UnpackStatus::Ok)
+            if (status != Status::Ok)
                 r.outcome = statusName(status);
             else if (!e.hasCrc)
                 r.outcome = "no crc";

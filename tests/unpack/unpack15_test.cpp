@@ -1,18 +1,19 @@
 // The RAR 1.5 decompressor on a small hand-made stream, and every decompressor on garbage.
 #include "bit_writer.h"
-#include "unpack/unpack.h"
+#include "myrar/unpack/unpack.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+using myrar::Status;
 using namespace myrar::unpack;
 
 namespace {
 
-UnpackStatus run(int version, const std::vector<uint8_t>& packed, uint64_t size,
-                 std::vector<uint8_t>& out, SolidState& state, bool solid = false) {
+Status run(int version, const std::vector<uint8_t>& packed, uint64_t size,
+           std::vector<uint8_t>& out, SolidState& state, bool solid = false) {
     UnpackInput in;
     in.version = version;
     in.dictionarySize = 1 << 20;
@@ -36,10 +37,10 @@ TEST(Unpack15, DecodesLiteralsByRankAndMovesThemToTheFront) {
     w.padBytes(4);
     SolidState state;
     std::vector<uint8_t> out;
-    ASSERT_EQ(run(15, w.bytes(), 3, out, state), UnpackStatus::Ok);
+    ASSERT_EQ(run(15, w.bytes(), 3, out, state), Status::Ok);
     EXPECT_EQ(std::string(out.begin(), out.end()), "AAB");
     std::vector<uint8_t> cut(w.bytes().begin(), w.bytes().begin() + 2);
-    EXPECT_NE(run(15, cut, 3, out, state), UnpackStatus::Ok);
+    EXPECT_NE(run(15, cut, 3, out, state), Status::Ok);
 }
 
 // Random bytes through every decompressor, alone and as a solid continuation: never a crash,
@@ -54,9 +55,9 @@ TEST(UnpackGarbage, EveryDecompressorFailsCleanlyOnRandomData) {
             const uint64_t size = rng() % 5000;
             SolidState state;
             std::vector<uint8_t> out;
-            UnpackStatus first = run(version, packed, size, out, state);
+            Status first = run(version, packed, size, out, state);
             EXPECT_LE(out.size(), size);
-            if (first == UnpackStatus::Ok) {
+            if (first == Status::Ok) {
                 EXPECT_EQ(out.size(), size) << version;
             }
             run(version, packed, size, out, state, true);

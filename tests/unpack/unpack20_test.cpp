@@ -1,12 +1,13 @@
 // The RAR 2.0 decompressor on small hand-made streams whose output is worked out by hand.
 #include "bit_writer.h"
-#include "unpack/unpack.h"
+#include "myrar/unpack/unpack.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
+using myrar::Status;
 using namespace myrar::unpack;
 
 namespace {
@@ -60,8 +61,8 @@ std::vector<uint8_t> lzStream() {
     return w.bytes();
 }
 
-UnpackStatus run(const std::vector<uint8_t>& packed, uint64_t size, std::vector<uint8_t>& out,
-                 SolidState& state, bool solid = false) {
+Status run(const std::vector<uint8_t>& packed, uint64_t size, std::vector<uint8_t>& out,
+           SolidState& state, bool solid = false) {
     UnpackInput in;
     in.version = 20;
     in.dictionarySize = 1 << 20;
@@ -81,7 +82,7 @@ std::string text(const std::vector<uint8_t>& v) {
 TEST(Unpack20, DecodesLiteralsMatchesAndRepeats) {
     SolidState state;
     std::vector<uint8_t> out;
-    ASSERT_EQ(run(lzStream(), 13, out, state), UnpackStatus::Ok);
+    ASSERT_EQ(run(lzStream(), 13, out, state), Status::Ok);
     EXPECT_EQ(text(out), "abcbcbcbcbccb");
 }
 
@@ -108,21 +109,21 @@ TEST(Unpack20, AudioModePredictsFromThePreviousSampleOfEachChannel) {
     w.padBytes(6);
     SolidState state;
     std::vector<uint8_t> out;
-    ASSERT_EQ(run(w.bytes(), 6, out, state), UnpackStatus::Ok);
+    ASSERT_EQ(run(w.bytes(), 6, out, state), Status::Ok);
     EXPECT_EQ(out, (std::vector<uint8_t>{0xFB, 0xFD, 0xF8, 0xFF, 0xFA, 0xFA}));
 }
 
 TEST(Unpack20, SolidEntryContinuesTheWindowAndTables) {
     SolidState state;
     std::vector<uint8_t> out;
-    ASSERT_EQ(run(lzStream(), 3, out, state), UnpackStatus::Ok);
+    ASSERT_EQ(run(lzStream(), 3, out, state), Status::Ok);
     EXPECT_EQ(text(out), "abc");
     // The next entry reuses the tables: a match of 3 at distance 2 reaches into "abc".
     BitWriter w;
     w.code("111"
            "1");
     w.padBytes(6);
-    ASSERT_EQ(run(w.bytes(), 3, out, state, true), UnpackStatus::Ok);
+    ASSERT_EQ(run(w.bytes(), 3, out, state, true), Status::Ok);
     EXPECT_EQ(text(out), "bcb");
 }
 
@@ -132,7 +133,7 @@ TEST(Unpack20, BrokenStreamsFailWithoutOutputOverrun) {
         std::vector<uint8_t> part(good.begin(), good.begin() + cut);
         SolidState state;
         std::vector<uint8_t> out;
-        EXPECT_NE(run(part, 13, out, state), UnpackStatus::Ok) << cut;
+        EXPECT_NE(run(part, 13, out, state), Status::Ok) << cut;
     }
     // A distance before the first byte.
     BitWriter w;
@@ -150,8 +151,8 @@ TEST(Unpack20, BrokenStreamsFailWithoutOutputOverrun) {
     w.padBytes(6);
     SolidState state;
     std::vector<uint8_t> out;
-    EXPECT_EQ(run(w.bytes(), 4, out, state), UnpackStatus::Damaged);
+    EXPECT_EQ(run(w.bytes(), 4, out, state), Status::Damaged);
     // A solid entry with nothing to continue.
     SolidState fresh;
-    EXPECT_EQ(run(lzStream(), 13, out, fresh, true), UnpackStatus::Damaged);
+    EXPECT_EQ(run(lzStream(), 13, out, fresh, true), Status::Damaged);
 }

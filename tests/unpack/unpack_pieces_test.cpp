@@ -1,14 +1,17 @@
 // The building blocks every decompressor shares: bit reader, prefix codes, LZ window, CRC32.
-#include "unpack/bit_reader.h"
-#include "unpack/crc32.h"
-#include "unpack/huffman.h"
-#include "unpack/lz_window.h"
-#include "unpack/unpack.h"
+#include "myrar/checksum/crc32.h"
+#include "myrar/unpack/bit_reader.h"
+#include "myrar/unpack/huffman.h"
+#include "myrar/unpack/lz_window.h"
+#include "myrar/unpack/unpack.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using myrar::crc32;
+using myrar::Crc32;
+using myrar::Status;
 using namespace myrar::unpack;
 
 namespace {
@@ -186,10 +189,10 @@ TEST(Dispatcher, MapsVersionsToFamiliesAndRefusesUnknownOnes) {
     std::vector<uint8_t> out;
     UnpackInput in;
     in.version = 13;
-    EXPECT_EQ(unpackToBuffer(in, state, out), UnpackStatus::Unsupported);
+    EXPECT_EQ(unpackToBuffer(in, state, out), Status::Unsupported);
     in.version = 50;
     in.solid = true; // nothing to continue
-    EXPECT_EQ(unpackToBuffer(in, state, out), UnpackStatus::Damaged);
+    EXPECT_EQ(unpackToBuffer(in, state, out), Status::Damaged);
 
     // After a failed entry a solid one cannot continue, but a fresh one starts over.
     const uint8_t junk[] = {0xFF, 0xFF, 0xFF};
@@ -198,11 +201,11 @@ TEST(Dispatcher, MapsVersionsToFamiliesAndRefusesUnknownOnes) {
     in.packedSize = sizeof junk;
     in.unpackedSize = 10;
     in.dictionarySize = 1 << 17;
-    EXPECT_NE(unpackToBuffer(in, state, out), UnpackStatus::Ok);
+    EXPECT_NE(unpackToBuffer(in, state, out), Status::Ok);
     in.solid = true;
-    EXPECT_EQ(unpackToBuffer(in, state, out), UnpackStatus::Damaged);
+    EXPECT_EQ(unpackToBuffer(in, state, out), Status::Damaged);
     in.solid = false;
     in.unpackedSize = 0;
-    EXPECT_EQ(unpackToBuffer(in, state, out), UnpackStatus::Ok);
+    EXPECT_EQ(unpackToBuffer(in, state, out), Status::Ok);
     EXPECT_TRUE(out.empty());
 }

@@ -1,4 +1,4 @@
-#include "unpack/rar3_filters.h"
+#include "myrar/unpack/rar3_filters.h"
 
 #include <gtest/gtest.h>
 

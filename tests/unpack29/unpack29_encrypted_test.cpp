@@ -1,10 +1,10 @@
 // The oracle on the encrypted samples: each RAR 2.9/3.x entry is decrypted with the
 // archive's password, unpacked (solid archives through one stream) and compared with the
 // size and CRC32 its header stores.
-#include "archive_reader.h"
-#include "entry_decrypt.h"
-#include "unpack/crc32.h"
-#include "unpack/unpack.h"
+#include "myrar/checksum/crc32.h"
+#include "myrar/extract/entry_decrypt.h"
+#include "myrar/format/archive_reader.h"
+#include "myrar/unpack/unpack.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,8 @@ bool isV29(const Entry& e) {
 bool unpackEntry(const Entry& e, std::vector<uint8_t> data, const std::string& password,
                  unpack::SolidState& stream, std::string& why) {
     if (e.encryption.encrypted) {
-        DecryptStatus d = decryptEntryData(e, password, data);
-        if (d != DecryptStatus::Ok) {
+        Status d = decryptEntryData(e, password, data);
+        if (d != Status::Ok) {
             why = "not decrypted";
             return false;
         }
@@ -66,13 +66,13 @@ bool unpackEntry(const Entry& e, std::vector<uint8_t> data, const std::string& p
         in.packedSize = data.size();
         in.unpackedSize = e.unpackedSize;
         in.solid = e.solid;
-        unpack::UnpackStatus s = unpack::unpackToBuffer(in, stream, out);
-        if (s != unpack::UnpackStatus::Ok) {
-            why = unpack::statusName(s);
+        Status s = unpack::unpackToBuffer(in, stream, out);
+        if (s != Status::Ok) {
+            why = statusName(s);
             return false;
         }
     }
-    if (out.size() != e.unpackedSize || unpack::crc32(out.data(), out.size()) != e.crc32) {
+    if (out.size() != e.unpackedSize || crc32(out.data(), out.size()) != e.crc32) {
         why = "crc";
         return false;
     }

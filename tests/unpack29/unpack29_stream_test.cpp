@@ -1,6 +1,6 @@
 // Small LZ and text-model streams put together bit by bit, so each decoding rule is seen
 // on output that is known exactly.
-#include "unpack/unpack29.h"
+#include "myrar/unpack/unpack29.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+using myrar::Status;
 using namespace myrar::unpack;
 
 namespace {
@@ -85,7 +86,7 @@ void putTables(BitWriter& w, std::vector<std::pair<uint32_t, uint32_t>> lengths)
 }
 
 struct Result {
-    UnpackStatus code;
+    Status code;
     std::string text;
 };
 
@@ -98,7 +99,7 @@ Result unpack(Unpack29& u, const Bytes& data, uint64_t size, bool solid = false)
     in.packedSize = data.size();
     in.unpackedSize = size;
     in.solid = solid;
-    UnpackStatus r = u.unpack(in, sink);
+    Status r = u.unpack(in, sink);
     return {r, text};
 }
 
@@ -117,7 +118,7 @@ TEST(Unpack29Stream, LiteralsUpToTheEndOfFileMark) {
     w.put(0b00, 2); // ... and of the file, same tables next
     Unpack29 u;
     Result r = unpack(u, w.bytes(), 3);
-    EXPECT_EQ(r.code, UnpackStatus::Ok);
+    EXPECT_EQ(r.code, Status::Ok);
     EXPECT_EQ(r.text, "ABA");
 }
 
@@ -143,7 +144,7 @@ TEST(Unpack29Stream, MatchesAndOldDistances) {
     w.put(0b00, 2);  // end of file
     Unpack29 u;
     Result r = unpack(u, w.bytes(), 8);
-    EXPECT_EQ(r.code, UnpackStatus::Ok);
+    EXPECT_EQ(r.code, Status::Ok);
     EXPECT_EQ(r.text, "abababab");
 }
 
@@ -160,7 +161,7 @@ TEST(Unpack29Stream, SolidEntriesKeepTablesAndWindow) {
     Unpack29 u;
     EXPECT_EQ(unpack(u, first.bytes(), 1).text, "A");
     Result r = unpack(u, second.bytes(), 1, true);
-    EXPECT_EQ(r.code, UnpackStatus::Ok);
+    EXPECT_EQ(r.code, Status::Ok);
     EXPECT_EQ(r.text, "B");
 }
 
@@ -185,7 +186,7 @@ TEST(Unpack29Stream, UnknownFilterProgramIsRefused) {
     w.put(0b10, 2);
     w.put(0b00, 2);
     Unpack29 u;
-    EXPECT_EQ(unpack(u, w.bytes(), 2).code, UnpackStatus::Unsupported);
+    EXPECT_EQ(unpack(u, w.bytes(), 2).code, Status::Unsupported);
 }
 
 TEST(Unpack29Stream, EndsCleanlyWhenTheDataRunsOut) {
@@ -195,7 +196,7 @@ TEST(Unpack29Stream, EndsCleanlyWhenTheDataRunsOut) {
     w.put(0b01, 2);
     Unpack29 u;
     Result r = unpack(u, w.bytes(), 100000);
-    EXPECT_NE(r.code, UnpackStatus::Ok);
+    EXPECT_NE(r.code, Status::Ok);
     EXPECT_LE(r.text.size(), 100000u);
 }
 
@@ -205,7 +206,7 @@ TEST(Unpack29Stream, TextBlockHeadersOutOfRangeAreRefused) {
     for (Bytes data :
          {Bytes{0x80 | 0x20 | 0x00, 0x00, 0, 0, 0, 0}, Bytes{0x80 | 0x05, 0, 0, 0, 0}}) {
         Result r = unpack(u, data, 10);
-        EXPECT_EQ(r.code, UnpackStatus::Damaged);
+        EXPECT_EQ(r.code, Status::Damaged);
         EXPECT_TRUE(r.text.empty());
     }
 }
@@ -222,7 +223,7 @@ TEST(Unpack29Stream, TextModelOnArbitraryBytesStaysBounded) {
     Unpack29 u;
     Result r = unpack(u, data, 1 << 20);
     EXPECT_LE(r.text.size(), size_t(1) << 20);
-    if (r.code == UnpackStatus::Ok) {
+    if (r.code == Status::Ok) {
         EXPECT_EQ(r.text.size(), size_t(1) << 20);
     }
 }

@@ -1,0 +1,128 @@
+#pragma once
+// The shape both top-level windows share. A window owns what it keeps, its `State`: the state
+// handed to createProgramWindow is attached to the window on WM_NCCREATE, reached through the
+// window for every later message, and deleted once the window has gone (WM_NCDESTROY). The
+// window counts itself open for as long (ui/window_count.h).
+//
+// Every message after WM_NCCREATE goes to the window's own procedure,
+// `Handle(State&, message, wParam, lParam)`, a switch of one-line cases; no exception leaves
+// the window procedure. `State` has a member `HWND window`.
+
+#include "ui/look.h"
+#include "ui/window_class.h"
+#include "ui/window_count.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace rr::ui {
+
+// A fixed frame with a title bar, system menu, close and minimise buttons; no maximising.
+constexpr DWORD kProgramWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+struct ProgramWindowSpec {
+    const char* className;
+    const char* caption;
+    int width; // outer size
+    int height;
+};
+
+// The state attached to `window`: nullptr before WM_NCCREATE and after WM_NCDESTROY.
+template <typename State> State* attachedState(HWND window) {
+    return reinterpret_cast<State*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+// Parameters of WM_ERASEBKGND and the WM_CTLCOLOR messages.
+inline HDC dcOf(WPARAM wParam) {
+    return reinterpret_cast<HDC>(wParam);
+}
+inline HWND controlOf(LPARAM lParam) {
+    return reinterpret_cast<HWND>(lParam);
+}
+
+namespace program_window_detail {
+
+template <typename State> using Procedure = LRESULT (*)(State&, UINT, WPARAM, LPARAM);
+
+// A creation message that threw makes the creation fail; any other is taken as handled.
+inline LRESULT resultAfterFailure(UINT message) {
+    if (message == WM_NCCREATE) {
+        return FALSE;
+    }
+    return message == WM_CREATE ? -1 : 0;
+}
+
+// Counts the window out when the teardown ends, however it ends.
+struct CountedOut {
+    CountedOut() = default;
+    CountedOut(const CountedOut&) = delete;
+    CountedOut& operator=(const CountedOut&) = delete;
+    ~CountedOut() { countWindowClosed(); }
+};
+
+template <typename State> void attach(HWND window, LPARAM lParam) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* owner = static_cast<std::unique_ptr<State>*>(create->lpCreateParams);
+    State* state = owner->release();
+    state->window = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    countWindowOpened();
+}
+
+template <typename State, Procedure<State> Handle>
+LRESULT tearDown(HWND window, WPARAM wParam, LPARAM lParam) {
+    CountedOut countedOut;
+    std::unique_ptr<State> state(attachedState<State>(window));
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return Handle(*state, WM_NCDESTROY, wParam, lParam);
+}
+
+template <typename State, Procedure<State> Handle>
+LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        attach<State>(window, lParam);
+    }
+    State* state = attachedState<State>(window);
+    if (state == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        return tearDown<State, Handle>(window, wParam, lParam);
+    }
+    return Handle(*state, message, wParam, lParam);
+}
+
+template <typename State, Procedure<State> Handle>
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return dispatch<State, Handle>(window, message, wParam, lParam);
+    } catch (...) {
+        return resultAfterFailure(message);
+    }
+}
+
+} // namespace program_window_detail
+
+// Creates the window hidden, centred on the screen, with no owner (so it has a taskbar button
+// of its own), `state` then owned by it. Gives nullptr when the window cannot be created; the
+// state is gone then too.
+template <typename State, program_window_detail::Procedure<State> Handle>
+HWND createProgramWindow(HINSTANCE instance, const ProgramWindowSpec& spec,
+                         std::unique_ptr<State> state) {
+    WNDPROC procedure = program_window_detail::windowProcedure<State, Handle>;
+    if (!registerProgramWindowClass(instance, spec.className, procedure)) {
+        return nullptr;
+    }
+    POINT origin = centredOrigin(spec.width, spec.height);
+    return CreateWindowExA(0, spec.className, spec.caption, kProgramWindowStyle, origin.x, origin.y,
+                           spec.width, spec.height, nullptr, nullptr, instance, &state);
+}
+
+// Shows a window made by createProgramWindow and paints it at once.
+inline void showProgramWindow(HWND window) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+}
+
+} // namespace rr::ui
