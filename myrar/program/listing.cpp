@@ -317,7 +317,7 @@ std::string entryBlockHead() {
 } // namespace
 
 int listArchive(const std::string& path, const std::optional<std::string>& password,
-                CommandOutput& output) {
+                CommandOutput& output, bool volumeEnd) {
     output.out += bannerLines();
     FileSource source;
     if (!source.open(path)) {
@@ -409,6 +409,10 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
             totals += std::string(7, ' ') + kVolumeWord + number(n == 0 ? 1 : n);
         }
         output.out += totals + kLineEnd;
+        if (volumeEnd && info.volume && s == Status::End && info.moreVolumes) {
+            output.out +=
+                std::string(*info.moreVolumes ? kMoreVolumesLine : kLastVolumeLine) + kLineEnd;
+        }
     }
     if (s != Status::End) {
         return failure(s, path, output);

@@ -24,9 +24,14 @@ struct CommandOutput {
 // The two banner lines of our own, each with its CR LF, after the leading empty line.
 std::string bannerLines();
 
-// Lists the archive at path; returns the exit code.
+// The line after a volume's totals line with -ve, as its end record says; no line for a
+// volume without an end record.
+constexpr char kMoreVolumesLine[] = "后续分卷：有";
+constexpr char kLastVolumeLine[] = "后续分卷：无";
+
+// Lists the archive at path; returns the exit code. `volumeEnd` adds the end-record line.
 int listArchive(const std::string& path, const std::optional<std::string>& password,
-                CommandOutput& output);
+                CommandOutput& output, bool volumeEnd = false);
 
 // What cw needs from the system besides reading the archive.
 struct CommentTarget {

@@ -137,3 +137,33 @@ TEST_F(Samples, EncryptedNamesNeedTheirPassword) {
 }
 
 } // namespace
+
+namespace {
+
+// Real sets: every volume but the last says another follows, the last that none does.
+TEST(SampleSets, EndRecordsTellTheLastVolume) {
+    const std::vector<std::vector<std::string>> sets = {
+        {"rar_multivolume_single_file.part1.rar", "rar_multivolume_single_file.part2.rar",
+         "rar_multivolume_single_file.part3.rar"},
+        {"rar_multivolume_uncompressed_files.part09.rar",
+         "rar_multivolume_uncompressed_files.part10.rar"},
+    };
+    if (!std::filesystem::exists(kSamples + "/" + sets[0][0])) {
+        GTEST_SKIP() << "shared samples not found at " << kSamples;
+    }
+    for (const auto& set : sets) {
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            SCOPED_TRACE(set[i]);
+            myrar::CommandOutput out;
+            EXPECT_EQ(myrar::listArchive(kSamples + "/" + set[i], std::nullopt, out, true),
+                      myrar::kExitOk);
+            std::string expected = std::string(i + 1 == set.size() ? myrar::kLastVolumeLine
+                                                                   : myrar::kMoreVolumesLine) +
+                                   "\r\n";
+            ASSERT_GE(out.out.size(), expected.size());
+            EXPECT_EQ(out.out.substr(out.out.size() - expected.size()), expected);
+        }
+    }
+}
+
+} // namespace
