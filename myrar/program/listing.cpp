@@ -2,43 +2,34 @@
 
 #include "myrar/extract/entry_unpack.h"
 #include "myrar/format/archive_reader.h"
-#include "myrar/program/exit_codes.h"
+#include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/text/text_codec.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace myrar {
 
 namespace {
 
-const char* const kLineEnd = "\r\n";
-const char kSeparator[] =
-    "-------------------------------------------------------------------------------";
-const char kTitleLine[] =
-    "                  大小     压缩  比率  日期   时间     属性      CRC   方法版本";
-const char kPathTitle[] = "路径名称/注释";
-const char kNoFiles[] = "  0 文件";
-const char kCommentPrefix[] = "注释: ";
+namespace format = listing_format;
+
+const std::string kLineEnd{format::kLineEnd};
 // A comment whose data or CRC is wrong is not shown; the error output says why.
 const char kDamagedComment[] = ": 注释已损坏";
-const char kVolumeWord[] = "卷 ";
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEscape = 0x1B;
 constexpr unsigned kRatioCap = 999;
 constexpr std::uint64_t kSmallestDictionary = 64 * 1024;
 
-// DOS attribute bits in the order the column shows them.
-struct AttributeBit {
-    std::uint32_t bit;
-    char letter;
-};
-constexpr AttributeBit kDosBits[] = {{0x08, 'V'}, {0x10, 'D'}, {0x01, 'R'}, {0x02, 'H'},
-                                     {0x04, 'S'}, {0x20, 'A'}, {0x800, 'C'}};
+// DOS attribute bits in the order the column shows their letters: volume label, directory,
+// read-only, hidden, system, archive, compressed.
+constexpr std::uint32_t kDosBits[] = {0x08, 0x10, 0x01, 0x02, 0x04, 0x20, 0x800};
+static_assert(std::size(kDosBits) == format::kDosAttributeLetters.size());
 
-std::string rightAligned(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
+using format::rightAligned;
 
 std::string number(std::uint64_t v) {
     return std::to_string(v);
@@ -58,31 +49,42 @@ std::string twoDigits(int v) {
     return buf;
 }
 
+// The time field's two-digit places in the order kTimeShape holds them.
 std::string dateTime(int day, int month, int year, int hour, int minute) {
-    return twoDigits(day) + "-" + twoDigits(month) + "-" + twoDigits(year) + " " + twoDigits(hour) +
-           ":" + twoDigits(minute);
+    std::string text(format::kTimeShape);
+    std::size_t place = 0;
+    for (int value : {day, month, year, hour, minute}) {
+        place = text.find('9', place);
+        text.replace(place, 2, twoDigits(value));
+        place += 2;
+    }
+    return text;
 }
 
 std::string dosAttributes(std::uint32_t attributes) {
-    std::string s = " ";
-    for (const AttributeBit& b : kDosBits) {
-        s.push_back((attributes & b.bit) ? b.letter : '.');
+    std::string s(1, format::kFieldGap);
+    for (std::size_t i = 0; i < std::size(kDosBits); ++i) {
+        s.push_back((attributes & kDosBits[i]) ? format::kDosAttributeLetters[i]
+                                               : format::kDosAttributeUnset);
     }
-    return s + "  ";
+    s.resize(format::kAttributesWidth, ' ');
+    return s;
 }
 
 std::string unixAttributes(std::uint32_t mode, bool directory) {
+    // kUnixTypeLetters: a file, a directory, a link.
     std::string s;
     std::uint32_t type = mode & 0xF000;
-    s.push_back(type == 0x4000 || directory ? 'd' : type == 0xA000 ? 'l' : '-');
-    const char* rwx = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i) {
-        s.push_back((mode & (0400u >> i)) ? rwx[i] : '-');
+    s.push_back(format::kUnixTypeLetters[type == 0x4000 || directory ? 1 : type == 0xA000 ? 2 : 0]);
+    const std::string_view& rwx = format::kUnixPermissionLetters;
+    for (std::size_t i = 0; i < rwx.size(); ++i) {
+        s.push_back((mode & (0400u >> i)) ? rwx[i] : format::kUnixPermissionUnset);
     }
     return s;
 }
 
 std::string hex8(std::uint32_t v) {
+    static_assert(format::kCrcDigits == 8);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(v));
     return buf;
@@ -151,19 +153,21 @@ std::string commentForDisplay(const Entry& comment, const ArchiveInfo& info, Byt
 }
 
 std::string archiveLine(const ArchiveInfo& info, const std::string& path) {
-    std::string word;
-    if (info.solid) {
-        word = "固实 ";
+    format::ArchiveKind kind;
+    kind.solid = info.solid;
+    kind.volume = info.volume;
+    kind.selfExtracting = info.sfx;
+    return format::archiveLine(kind, path);
+}
+
+// A file comment ends with an empty line; one without text (or cut to nothing at its Ctrl-Z)
+// still ends its own line first, or the reader could not tell where it ends.
+std::string fileCommentLines(const std::string& text) {
+    std::string lines = commentLines(text);
+    if (lines.empty()) {
+        lines = kLineEnd;
     }
-    if (info.sfx) {
-        word += "SFX ";
-    }
-    if (info.solid) {
-        word += info.volume ? "volume" : "archive";
-    } else {
-        word += info.volume ? "卷" : "压缩包";
-    }
-    return word + " " + path;
+    return std::string(format::kFileCommentPrefix) + lines + kLineEnd;
 }
 
 // Volume number from a name such as x.part3.rar or x.r01, for archives that do not store
@@ -274,28 +278,32 @@ std::string formatTime(const Entry& e) {
 
 std::string formatDetails(const Entry& e) {
     bool directory = e.kind == EntryKind::Directory;
-    std::string line(13, ' ');
-    line += " " + rightAligned(e.unpackedSizeKnown ? number(e.unpackedSize) : "?", 8);
-    line += " " + rightAligned(number(e.packedSize), 8) + " ";
-    if (e.splitBefore && e.splitAfter) {
-        line += " <->";
-    } else if (e.splitBefore) {
-        line += " <--";
-    } else if (e.splitAfter) {
-        line += " -->";
+    const char gap = format::kFieldGap;
+    std::string line(format::kDetailsIndent, ' ');
+    line += gap;
+    line += e.unpackedSizeKnown ? rightAligned(number(e.unpackedSize), format::kSizeWidth)
+                                : rightAligned(format::kUnknownSize, format::kSizeWidth);
+    line += gap + rightAligned(number(e.packedSize), format::kPackedWidth) + gap;
+    if (e.splitBefore || e.splitAfter) {
+        line += gap;
+        line += e.splitBefore && e.splitAfter ? format::kContinuedBoth
+                : e.splitBefore               ? format::kContinuedFrom
+                                              : format::kContinuedOnto;
     } else {
-        line += rightAligned(number(ratio(e.packedSize, e.unpackedSize)), 3) + "%";
+        line += rightAligned(number(ratio(e.packedSize, e.unpackedSize)), format::kRatioWidth) +
+                format::kPercent;
     }
-    line += " " + formatTime(e) + " ";
+    line += gap + formatTime(e) + gap;
     line += e.hostOs == HostOs::Unix || e.hostOs == HostOs::BeOs
                 ? unixAttributes(e.attributes, directory)
                 : dosAttributes(e.attributes);
-    line += " ";
-    line += e.hasBlake2 && !e.hasCrc ? std::string("BLAKE2sp") : hex8(e.crc32);
-    line += " m";
+    line += gap;
+    line += e.hasBlake2 && !e.hasCrc ? std::string(format::kBlake2Name) : hex8(e.crc32);
+    line += format::kMethodPrefix;
     line += static_cast<char>('0' + (e.method > 9 ? 9 : e.method));
-    line += directory ? ' ' : dictionaryLetter(e.dictionarySize);
-    line += " " + number(e.unpackVersion / 10 % 10) + "." + number(e.unpackVersion % 10);
+    line += directory ? format::kFolderDictionary : dictionaryLetter(e.dictionarySize);
+    line += gap + number(e.unpackVersion / 10 % 10) + format::kVersionPoint +
+            number(e.unpackVersion % 10);
     return line;
 }
 
@@ -310,8 +318,29 @@ std::string archiveHead(const ArchiveInfo& info, const std::string& path) {
 
 // From the empty line after the archive line to the separator above the first entry.
 std::string entryBlockHead() {
-    return std::string(kLineEnd) + kPathTitle + kLineEnd + kTitleLine + kLineEnd + kSeparator +
+    return kLineEnd + std::string(format::kPathTitle) + kLineEnd +
+           std::string(format::kColumnTitle) + kLineEnd + std::string(format::kSeparator) +
            kLineEnd;
+}
+
+std::string nameLine(const Entry& e) {
+    return (e.encryption.encrypted ? format::kEncryptedMarker : format::kPlainMarker) +
+           displayName(e) + kLineEnd;
+}
+
+std::string totalsLine(std::uint64_t count, std::uint64_t totalSize, std::uint64_t totalPacked,
+                       std::optional<std::uint64_t> volumeNumber) {
+    const char gap = format::kFieldGap;
+    std::string totals = rightAligned(number(count), format::kCountWidth);
+    totals += gap + rightAligned(number(totalSize), format::kTotalSizeWidth);
+    totals += gap + rightAligned(number(totalPacked), format::kTotalPackedWidth);
+    totals += gap + rightAligned(number(ratio(totalPacked, totalSize)), format::kRatioWidth) +
+              format::kPercent;
+    if (volumeNumber) {
+        totals += std::string(format::kVolumeGap, ' ') + std::string(format::kTotalsVolumeWord) +
+                  number(*volumeNumber);
+    }
+    return totals + kLineEnd;
 }
 
 } // namespace
@@ -340,7 +369,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
     Entry e;
     while ((s = reader.next(e)) == Status::Ok) {
         if (e.kind == EntryKind::File || e.kind == EntryKind::Directory) {
-            body += (e.encryption.encrypted ? "*" : " ") + displayName(e) + kLineEnd;
+            body += nameLine(e);
             body += formatDetails(e) + kLineEnd;
             totalPacked += e.packedSize;
             if (!e.splitBefore) {
@@ -373,13 +402,13 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
             bool ok = false, damaged = false;
             std::string text = commentForDisplay(e, reader.info(), source, password, ok, &damaged);
             if (ok) {
-                body += kCommentPrefix + commentLines(text) + kLineEnd;
+                body += fileCommentLines(text);
             }
             if (damaged) {
                 output.err += path + kDamagedComment + kLineEnd;
             }
         } else if (e.kind == EntryKind::Stream && inFile) {
-            body += " " + utf8ToCp936(e.streamName) + kLineEnd;
+            body += std::string(format::kStreamPrefix) + utf8ToCp936(e.streamName) + kLineEnd;
         }
     }
     if (s == Status::BadPassword || s == Status::NeedPassword) {
@@ -391,27 +420,25 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
         output.out += comment + archiveHead(info, path);
     }
     if (!spilling && count == 0 && body.empty()) {
-        output.out += std::string(kNoFiles) + kLineEnd;
+        output.out += std::string(format::kNoEntriesLine) + kLineEnd;
     } else {
         if (!spilling) {
             output.out += entryBlockHead();
         }
-        output.out += body + kSeparator + kLineEnd;
-        std::string totals = rightAligned(number(count), 5);
-        totals += " " + rightAligned(number(totalSize), 16);
-        totals += " " + rightAligned(number(totalPacked), 8);
-        totals += " " + rightAligned(number(ratio(totalPacked, totalSize)), 3) + "%";
+        output.out += body + std::string(format::kSeparator) + kLineEnd;
+        std::optional<std::uint64_t> volume;
         if (info.volume) {
             std::uint64_t n = reader.volumeNumber();
             if (n == 0) {
                 n = volumeFromName(path);
             }
-            totals += std::string(7, ' ') + kVolumeWord + number(n == 0 ? 1 : n);
+            volume = n == 0 ? 1 : n;
         }
-        output.out += totals + kLineEnd;
+        output.out += totalsLine(count, totalSize, totalPacked, volume);
         if (volumeEnd && info.volume && s == Status::End && info.moreVolumes) {
-            output.out +=
-                std::string(*info.moreVolumes ? kMoreVolumesLine : kLastVolumeLine) + kLineEnd;
+            output.out += std::string(*info.moreVolumes ? format::kMoreVolumesLine
+                                                        : format::kLastVolumeLine) +
+                          kLineEnd;
         }
     }
     if (s != Status::End) {

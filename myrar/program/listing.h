@@ -24,12 +24,8 @@ struct CommandOutput {
 // The two banner lines of our own, each with its CR LF, after the leading empty line.
 std::string bannerLines();
 
-// The line after a volume's totals line with -ve, as its end record says; no line for a
-// volume without an end record.
-constexpr char kMoreVolumesLine[] = "后续分卷：有";
-constexpr char kLastVolumeLine[] = "后续分卷：无";
-
-// Lists the archive at path; returns the exit code. `volumeEnd` adds the end-record line.
+// Lists the archive at path; returns the exit code. `volumeEnd` adds, after a volume's totals
+// line, the line telling from its end record whether another volume follows.
 int listArchive(const std::string& path, const std::optional<std::string>& password,
                 CommandOutput& output, bool volumeEnd = false);
 

@@ -1,6 +1,6 @@
 // myrar: lists RAR archives (`v`) and writes out their comments (`cw`).
+#include "myrar/listing_format/exit_codes.h"
 #include "myrar/program/command_line.h"
-#include "myrar/program/exit_codes.h"
 #include "myrar/program/listing.h"
 
 #include <cstdio>

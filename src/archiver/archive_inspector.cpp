@@ -2,7 +2,7 @@
 
 #include "archiver/command_line.h"
 #include "archiver/listing_reader.h"
-#include "myrar/program/exit_codes.h"
+#include "myrar/listing_format/exit_codes.h"
 #include "platform/file_io_win.h"
 
 #include <utility>

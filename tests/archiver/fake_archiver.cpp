@@ -93,11 +93,13 @@ int listing(const std::vector<std::string>& args) {
     }
     for (const auto& entry : entries) {
         printLine(" " + entry);
-        printLine("                    1        1 100% 01-01-20 00:00  .....A.   00000000 m0 "
+        printLine("                     1        1 100% 01-01-20 00:00  .....A.   00000000 m0 "
                   " 2.9");
     }
     printLine(separator);
-    printLine("    " + std::to_string(entries.size()) + "                3                3 100%");
+    std::string count = std::to_string(entries.size());
+    printLine(std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count +
+              "                3        3 100%");
     return 0;
 }
 

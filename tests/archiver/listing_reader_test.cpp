@@ -28,7 +28,7 @@ std::vector<std::string> banner() {
 }
 
 std::string details(const std::string& size = "     123", const std::string& ratio = " 50%") {
-    return "             " + std::string(" ") + size + "      61 " + ratio +
+    return "             " + std::string(" ") + size + "       61 " + ratio +
            " 01-02-07 13:45  .....A.   1A2B3C4D m3b 2.9";
 }
 
@@ -50,7 +50,7 @@ std::string listing(const std::vector<std::string>& body, const std::string& tot
 }
 
 std::string totals(int count) {
-    return "    " + std::to_string(count) + "              369              183  49%";
+    return "    " + std::to_string(count) + "              369      183  49%";
 }
 
 const std::vector<std::string> kThreeEntries = {" readme.txt", details(),          "*secret.doc",
@@ -104,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                       listing(kThreeEntries, totals(3), {}, "压缩包", "D:\\OTHER.RAR")},
         NoListingCase{"unknown archive word", listing(kThreeEntries, totals(3), {}, "档案")},
         NoListingCase{"totals disagree with the entries", listing(kThreeEntries, totals(4))},
+        NoListingCase{"details line a column short",
+                      listing({" a.exe", details().substr(1)}, totals(1))},
+        NoListingCase{"volume without its number in the totals",
+                      listing(kThreeEntries, totals(3), {}, "卷")},
         NoListingCase{"stray line among the entries",
                       listing({" a.exe", details(), "garbage", " b.exe", details()}, totals(2))},
         NoListingCase{"zero line of another archive",
@@ -145,12 +149,22 @@ TEST(ListingReader, ExtraLinesAreNoEntries) {
 }
 
 TEST(ListingReader, FileCommentCannotSmuggleAnEntry) {
-    // A file comment that imitates a name and details pair adds a name the totals disagree
-    // with, so the listing is refused rather than believed.
+    // A file comment that imitates a name and details pair: read as an entry, it would leave
+    // an empty line that nothing in a listing can be, so the comment runs up to that line.
     std::vector<std::string> body = {" a.exe",  details(), "注释: hello", "",       " evil.exe",
                                      details(), "",        " b.exe",      details()};
     auto got = readListing(listing(body, totals(2)), kPath);
-    EXPECT_EQ(got.result, -1);
+    EXPECT_EQ(got.result, 2);
+    EXPECT_EQ(entryNames(got), (std::vector<std::string>{"a.exe", "b.exe"}));
+
+    // Comments whose lines can be taken in two ways that give as many entries but other ones:
+    // "b" with "evil" in a comment, or "evil" with "b" in one. Neither is believed.
+    std::vector<std::string> either = {" a.exe",  details(), "注释: x", "",       " evil.exe",
+                                       details(), "注释: y", "",        " b.exe", details(),
+                                       "注释: z", "",        " c.exe",  details()};
+    auto refused = readListing(listing(either, totals(3)), kPath);
+    EXPECT_EQ(refused.result, -1);
+    EXPECT_TRUE(refused.entries.empty());
 }
 
 TEST(ListingReader, NamesKeepSpacesAndWideSizes) {
@@ -164,11 +178,12 @@ TEST(ListingReader, NamesKeepSpacesAndWideSizes) {
 TEST(ListingReader, VolumesAreMarkedAndContinuedEntriesNotCounted) {
     std::string volumeTotals = totals(0) + "       卷 2";
     auto got = readListing(
-        listing({" big.iso", details("     123", "<--")}, volumeTotals, {}, "卷"), kPath);
+        listing({" big.iso", details("     123", " <--")}, volumeTotals, {}, "卷"), kPath);
     EXPECT_EQ(got.result, 1);
     EXPECT_TRUE(got.isVolume);
+    EXPECT_EQ(got.volumeNumber, 2);
 
-    for (const std::string word : {"SFX 压缩包", "固实 archive", "SFX 固实 archive"}) {
+    for (const std::string word : {"SFX 压缩包", "固实 archive", "固实 SFX archive"}) {
         auto plain = readListing(listing(kThreeEntries, totals(3), {}, word), kPath);
         EXPECT_EQ(plain.result, 3) << word;
         EXPECT_FALSE(plain.isVolume) << word;

@@ -1,5 +1,6 @@
 #include "fixtures.h"
-#include "myrar/program/exit_codes.h"
+#include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,8 @@ TEST(Listing, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
                 ASSERT_EQ(myrar::listArchive(path, kPassword, plain), myrar::kExitOk);
                 ASSERT_EQ(myrar::listArchive(path, kPassword, told, true), myrar::kExitOk);
                 EXPECT_EQ(told.out, plain.out +
-                                        (more ? myrar::kMoreVolumesLine : myrar::kLastVolumeLine) +
+                                        std::string(more ? myrar::listing_format::kMoreVolumesLine
+                                                         : myrar::listing_format::kLastVolumeLine) +
                                         "\r\n");
                 EXPECT_NE(plain.out.find("卷 1\r\n"), std::string::npos);
             }

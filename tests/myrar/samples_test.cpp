@@ -1,7 +1,8 @@
 // Every shared real-world sample lists without a crash or a hang, with the names an
 // independent reader found, and encrypted-name samples need their password.
 #include "myrar/format/archive_reader.h"
-#include "myrar/program/exit_codes.h"
+#include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
 #include "myrar/text/text_codec.h"
 
@@ -157,9 +158,10 @@ TEST(SampleSets, EndRecordsTellTheLastVolume) {
             myrar::CommandOutput out;
             EXPECT_EQ(myrar::listArchive(kSamples + "/" + set[i], std::nullopt, out, true),
                       myrar::kExitOk);
-            std::string expected = std::string(i + 1 == set.size() ? myrar::kLastVolumeLine
-                                                                   : myrar::kMoreVolumesLine) +
-                                   "\r\n";
+            std::string expected =
+                std::string(i + 1 == set.size() ? myrar::listing_format::kLastVolumeLine
+                                                : myrar::listing_format::kMoreVolumesLine) +
+                "\r\n";
             ASSERT_GE(out.out.size(), expected.size());
             EXPECT_EQ(out.out.substr(out.out.size() - expected.size()), expected);
         }

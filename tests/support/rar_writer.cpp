@@ -37,6 +37,9 @@ std::uint32_t crcOf(const std::string& s) {
     return myrar::crc32(0, s.data(), s.size());
 }
 
+// A RAR4 unpacked size of all ones: the size was not known when the archive was made.
+constexpr std::uint32_t kRar4UnknownSize = 0xFFFFFFFF;
+
 const std::uint8_t kSalt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const std::uint8_t kIv[16] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
                               0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
@@ -193,11 +196,13 @@ struct Rar4 {
                 flags |= 0x10;
             std::uint64_t unpacked = it.declaredSize.value_or(it.data.size());
             std::uint64_t packed = it.declaredPacked.value_or(it.data.size());
+            if (it.unknownSize)
+                unpacked = kRar4UnknownSize;
             std::uint8_t method = it.declaredSize || it.declaredPacked ? 0x33 : 0x30;
             fileLike(0x74, nameField, flags, it, "", it.data, unpacked, packed, method);
             first = false;
-            if (!it.fileComment.empty())
-                service("CMT", "", it.fileComment);
+            if (it.fileComment)
+                service("CMT", "", *it.fileComment);
             if (!it.streamName.empty())
                 service("STM", it.streamName, "");
         }
@@ -271,19 +276,31 @@ struct Rar5 {
                   std::uint64_t headerFlags, std::uint64_t comp, const Bytes& extraIn,
                   const std::string& data) {
         Bytes body;
-        std::uint64_t fileFlags = 0x02 | 0x04;
+        std::uint64_t fileFlags = 0x02;
+        if (!it.blake2)
+            fileFlags |= 0x04;
         if (it.directory)
             fileFlags |= 0x01;
+        if (it.unknownSize)
+            fileFlags |= 0x08;
         putVint(body, fileFlags);
         putVint(body, it.declaredSize.value_or(it.data.size()));
         putVint(body, it.attributes);
         put(body, dosToUnix(it.dosTime), 4);
-        put(body, crcOf(data), 4);
+        if (!it.blake2)
+            put(body, crcOf(data), 4);
         putVint(body, comp);
         putVint(body, it.host == Host::Unix ? 1 : 0);
         putVint(body, name.size());
         putBytes(body, name);
         Bytes extra = extraIn;
+        if (it.blake2) {
+            // Any 32 bytes: the listing shows only that a hash is there.
+            Bytes hash;
+            putVint(hash, 0);
+            hash.insert(hash.end(), 32, 0xB2);
+            record(extra, 2, hash);
+        }
         if (it.encrypted) {
             Bytes e;
             putVint(e, 0);
@@ -349,8 +366,8 @@ struct Rar5 {
                 comp = 0;
             fileLike(2, it, it.name, flags, comp, {}, it.data);
             first = false;
-            if (!it.fileComment.empty())
-                service("CMT", {}, it.fileComment);
+            if (it.fileComment)
+                service("CMT", {}, *it.fileComment);
             if (!it.streamName.empty()) {
                 Bytes extra;
                 Bytes nameBytes;

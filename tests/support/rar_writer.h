@@ -21,15 +21,17 @@ struct Item {
     // sizes over 4 GiB cost nothing (method 3 is declared so no reader expects them stored).
     std::optional<std::uint64_t> declaredSize;
     std::optional<std::uint64_t> declaredPacked;
+    bool unknownSize = false; // the header says the size is not recorded
+    bool blake2 = false;      // RAR5: a BLAKE2sp hash record instead of the CRC32
     Host host = Host::Windows;
     std::uint32_t attributes = 0x20;    // DOS archive bit, or a Unix mode for Host::Unix
     std::uint32_t dosTime = 0x5A8B6C20; // 11-04-25 13:33:00
     bool encrypted = false;             // marks the entry encrypted (data is not really encrypted)
     bool splitBefore = false;
     bool splitAfter = false;
-    bool rar4PlainName = false; // RAR4: code page 936 bytes only, no Unicode form
-    std::string fileComment;    // stored comment of this entry
-    std::string streamName;     // NTFS stream stored with this entry (UTF-8)
+    bool rar4PlainName = false;             // RAR4: code page 936 bytes only, no Unicode form
+    std::optional<std::string> fileComment; // stored comment of this entry, even an empty one
+    std::string streamName;                 // NTFS stream stored with this entry (UTF-8)
 };
 
 struct Archive {
