@@ -5,7 +5,7 @@
 RR_PACKAGES=(cmake ninja-build g++ make googletest libssl-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
     wine wine64 xvfb xauth x11-utils imagemagick fonts-wqy-microhei
-    libarchive-tools clang clang-format xdotool fonts-wine)
+    libarchive-tools python3-rarfile clang clang-format xdotool fonts-wine)
 
 rr_log() { printf '== %s\n' "$*" >&2; }
 

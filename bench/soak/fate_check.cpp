@@ -114,8 +114,9 @@ std::vector<std::string> checkReports(const Tree& tree, const std::vector<std::s
         }
         std::string path = tree.root + "\\" + e.relative;
         std::string row = e.fate == Fate::Renamed
-                              ? path + std::string(rr::rename::kRenamedTo) + e.newName
-                              : path + "  " + std::string(rr::rename::kNameTaken);
+                              ? std::string(rr::rename::kRenamedStart) + e.newName +
+                                    std::string(rr::rename::kRenamedEnd) + path
+                              : std::string(rr::rename::kNameTaken) + path;
         auto it = left.find(row);
         if (it == left.end()) {
             mismatches.push_back("no row \"" + row + "\" in the lower list");
@@ -123,8 +124,13 @@ std::vector<std::string> checkReports(const Tree& tree, const std::vector<std::s
         }
         left.erase(it);
     }
+    // Rows on archives kept, and the summary, are not the soak's to check; a rename or a
+    // deletion it did not expect is.
     for (const std::string& row : left) {
-        mismatches.push_back("a row that should not be in the lower list: " + row);
+        if (row.rfind(rr::rename::kRenamedStart, 0) == 0 ||
+            row.rfind(rr::rename::kNameTaken, 0) == 0) {
+            mismatches.push_back("a row that should not be in the lower list: " + row);
+        }
     }
     return mismatches;
 }

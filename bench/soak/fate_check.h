@@ -15,8 +15,8 @@ struct FateReport {
 
 FateReport checkFates(const Tree& tree);
 
-// The rows of the lower list against the files acted on: one row each, "<path> → <new name>"
-// or "<path>  文件已存在！该文件被删除！", and no other.
+// The rows of the lower list against the files acted on: one row each, "已改名为 <new name>：
+// <path>" or "文件已存在！该文件被删除！<path>", and no other row of either kind.
 std::vector<std::string> checkReports(const Tree& tree, const std::vector<std::string>& rows);
 
 } // namespace soak

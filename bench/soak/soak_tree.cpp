@@ -128,8 +128,9 @@ public:
         duplicatePair(pair);
         for (Format f : {Format::Rar4, Format::Rar5}) {
             std::string n = next();
+            // A file that is no copy of the archive holds the name: the archive keeps its own.
             add("taken by a file", "tk" + n + ".rar", bytesOf(archiveOf(f, {"k" + n + ".exe"})),
-                Fate::Recycled);
+                Fate::Untouched);
             add("the taking file", "k" + n + ".rar", "plain text under the name it takes\r\n",
                 Fate::Untouched);
         }
@@ -214,11 +215,10 @@ private:
     void duplicatePair(const std::string& n) {
         std::string target = "same" + n + ".rar";
         std::size_t first = tree_.files.size();
-        add("duplicate", "dupa" + n + ".rar",
-            bytesOf(archiveOf(Format::Rar4, {"same" + n + ".exe"})), Fate::Renamed, true, target);
-        add("duplicate", "dupb" + n + ".rar",
-            bytesOf(archiveOf(Format::Rar5, {"x\\same" + n + ".exe"})), Fate::Renamed, true,
-            target);
+        // The same download twice: only a proved copy is deleted.
+        const std::string copy = bytesOf(archiveOf(Format::Rar4, {"same" + n + ".exe"}));
+        add("duplicate", "dupa" + n + ".rar", copy, Fate::Renamed, true, target);
+        add("duplicate", "dupb" + n + ".rar", copy, Fate::Renamed, true, target);
         pairs_.emplace_back(first, first + 1);
     }
 

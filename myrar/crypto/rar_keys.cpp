@@ -3,6 +3,10 @@
 #include "myrar/crypto/crypto.h"
 
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace myrar {
@@ -15,10 +19,89 @@ constexpr std::size_t kRar4SaltSize = 8;
 // RAR5 takes its password check value from further PBKDF2 rounds past the key (the rounds
 // between give the key of keyed checksums, which nothing here compares).
 constexpr std::uint32_t kRar5ExtraRounds = 16;
+constexpr std::size_t kRar5SaltSize = 16;
+
+// An archive uses one salt for many headers and entries, and a hostile one may carry thousands
+// of encrypted comments, while one derivation costs tens of thousands of hash rounds: the
+// keys of the last few password, salt and round count met in this process are kept.
+constexpr std::size_t kRememberedDerivations = 16;
+
+template <typename Key> class DerivedKeys {
+public:
+    bool find(const std::string& inputs, Key& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [known, key] : keys_) {
+            if (known == inputs) {
+                out = key;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void remember(std::string inputs, const Key& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (keys_.size() == kRememberedDerivations) {
+            keys_.pop_front();
+        }
+        keys_.emplace_back(std::move(inputs), key);
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::pair<std::string, Key>> keys_;
+};
+
+// The salt has a fixed size per format, so these bytes tell the inputs apart unambiguously.
+std::string derivationInputs(unsigned rounds, const std::uint8_t* salt, std::size_t saltSize,
+                             const void* password, std::size_t passwordBytes) {
+    std::string inputs(1, static_cast<char>(rounds));
+    inputs.append(reinterpret_cast<const char*>(salt), saltSize);
+    inputs.append(static_cast<const char*>(password), passwordBytes);
+    return inputs;
+}
+
+bool deriveRar4KeyAnew(std::u16string_view password, const std::uint8_t salt[8], Rar4Key& out);
+bool deriveRar5KeysAnew(std::string_view utf8Password, const std::uint8_t salt[16],
+                        unsigned kdfLog2, Rar5Keys& out);
 
 } // namespace
 
 bool deriveRar4Key(std::u16string_view password, const std::uint8_t salt[8], Rar4Key& out) {
+    static DerivedKeys<Rar4Key> known;
+    std::string inputs = derivationInputs(0, salt, kRar4SaltSize, password.data(),
+                                          password.size() * sizeof(char16_t));
+    if (known.find(inputs, out)) {
+        return true;
+    }
+    if (!deriveRar4KeyAnew(password, salt, out)) {
+        return false;
+    }
+    known.remember(std::move(inputs), out);
+    return true;
+}
+
+bool deriveRar5Keys(std::string_view utf8Password, const std::uint8_t salt[16], unsigned kdfLog2,
+                    Rar5Keys& out) {
+    if (kdfLog2 > kRar5MaxKdfLog2) {
+        return false;
+    }
+    static DerivedKeys<Rar5Keys> known;
+    std::string inputs =
+        derivationInputs(kdfLog2, salt, kRar5SaltSize, utf8Password.data(), utf8Password.size());
+    if (known.find(inputs, out)) {
+        return true;
+    }
+    if (!deriveRar5KeysAnew(utf8Password, salt, kdfLog2, out)) {
+        return false;
+    }
+    known.remember(std::move(inputs), out);
+    return true;
+}
+
+namespace {
+
+bool deriveRar4KeyAnew(std::u16string_view password, const std::uint8_t salt[8], Rar4Key& out) {
     std::vector<std::uint8_t> seed;
     for (char16_t c : password) {
         seed.push_back(static_cast<std::uint8_t>(c & 0xFF));
@@ -56,11 +139,8 @@ bool deriveRar4Key(std::u16string_view password, const std::uint8_t salt[8], Rar
     return true;
 }
 
-bool deriveRar5Keys(std::string_view utf8Password, const std::uint8_t salt[16], unsigned kdfLog2,
-                    Rar5Keys& out) {
-    if (kdfLog2 > kRar5MaxKdfLog2) {
-        return false;
-    }
+bool deriveRar5KeysAnew(std::string_view utf8Password, const std::uint8_t salt[16],
+                        unsigned kdfLog2, Rar5Keys& out) {
     std::uint32_t rounds = 1u << kdfLog2;
     std::uint8_t value[32];
     if (!crypto::pbkdf2HmacSha256(utf8Password.data(), utf8Password.size(), salt, 16, rounds,
@@ -77,6 +157,8 @@ bool deriveRar5Keys(std::string_view utf8Password, const std::uint8_t salt[16], 
     }
     return true;
 }
+
+} // namespace
 
 bool rar5CheckIsSound(const std::uint8_t stored[12]) {
     std::uint8_t digest[32];

@@ -23,6 +23,24 @@ bool isStoredComment(const Entry& e) {
     return e.method == 0 && !e.encryption.encrypted;
 }
 
+constexpr unsigned kFirstRar5Version = 50;
+
+// A RAR 5.0 comment is stored as its text and a NUL, and in a header-encrypted archive its
+// data is padded on to the cipher's block: the comment is the text before the NUL, within the
+// comment's unpacked size.
+void keepRar5CommentText(const Entry& comment, std::string& text) {
+    if (comment.unpackVersion < kFirstRar5Version) {
+        return;
+    }
+    if (comment.unpackedSizeKnown && comment.unpackedSize < text.size()) {
+        text.resize(static_cast<std::size_t>(comment.unpackedSize));
+    }
+    std::size_t terminator = text.find('\0');
+    if (terminator != std::string::npos) {
+        text.resize(terminator);
+    }
+}
+
 } // namespace
 
 Status unpackEntry(ByteSource& source, const Entry& e, unpack::SolidState& state,
@@ -97,6 +115,7 @@ Status readComment(const Entry& comment, ByteSource& source,
         std::vector<std::uint8_t> bytes;
         Status s = unpackEntryComment(source, comment, password, bytes);
         text.assign(bytes.begin(), bytes.end());
+        keepRar5CommentText(comment, text);
         return s;
     }
     text.resize(static_cast<std::size_t>(comment.packedSize));
@@ -104,6 +123,7 @@ Status readComment(const Entry& comment, ByteSource& source,
         text.clear();
         return Status::Damaged;
     }
+    keepRar5CommentText(comment, text);
     return Status::Ok;
 }
 

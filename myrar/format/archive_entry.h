@@ -48,7 +48,8 @@ struct Entry {
     // Name as stored: RAR4 code-page bytes (the part before an encoded Unicode form), or
     // RAR5 UTF-8. For service blocks this is the service name ("CMT", "STM", ...).
     std::string rawName;
-    // The name in UTF-16 when the archive carries it in a Unicode form; empty otherwise.
+    // The name in UTF-16 when the archive carries it in a Unicode form, or a Unix-type host
+    // stored it in UTF-8; empty otherwise.
     std::u16string unicodeName;
     bool hasUnicodeName = false;
     // NTFS stream name (UTF-8) for Stream entries.

@@ -52,6 +52,8 @@ constexpr std::uint16_t kEndVolumeNumber = 0x0008;
 constexpr std::size_t kBaseHeaderSize = 7;
 constexpr std::size_t kMainHeaderSize = 13;
 constexpr std::size_t kFileHeaderSize = 32;
+constexpr std::size_t kFileNameSizeOffset = 26;
+constexpr std::size_t kFileLargeSize = 8; // the high halves of both sizes
 constexpr std::size_t kCommentHeaderSize = 13;
 constexpr std::size_t kSaltSize = 8;
 constexpr std::size_t kAesBlock = 16;
@@ -91,6 +93,19 @@ std::uint16_t storedCrc(const std::vector<std::uint8_t>& h) {
     return static_cast<std::uint16_t>(h[0] | (h[1] << 8));
 }
 
+// RAR 1.5/2.0 file headers keep a file's comment after its name, and their CRC covers the
+// fixed fields and the name only. How many header bytes that is; 0 when the header is not
+// such a one or too short to say.
+std::size_t fileHeaderWithoutComment(const std::vector<std::uint8_t>& h, std::uint8_t type,
+                                     std::uint16_t flags) {
+    if (type != kTypeFile || !(flags & kFileComment) || h.size() < kFileHeaderSize) {
+        return 0;
+    }
+    std::size_t nameSize = h[kFileNameSizeOffset] | (h[kFileNameSizeOffset + 1] << 8);
+    std::size_t covered = kFileHeaderSize + ((flags & kFileLarge) ? kFileLargeSize : 0) + nameSize;
+    return covered <= h.size() ? covered : 0;
+}
+
 // Parses an old-style comment block (main header of 1.5/2.0, or inside a file header).
 bool parseOldComment(const std::uint8_t* p, std::size_t n, std::uint64_t absoluteOffset,
                      EntryKind kind, Entry& out) {
@@ -118,6 +133,29 @@ bool parseOldComment(const std::uint8_t* p, std::size_t n, std::uint64_t absolut
     out.crc32 = commentCrc;
     out.dictionarySize = kBaseDictionary;
     return true;
+}
+
+bool holdsNonAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Archivers on Unix-type hosts store a name without a Unicode form in the maker's character
+// set, which is UTF-8 today. A name that is well-formed UTF-8 beyond ASCII is read as such, so
+// it is shown like any Unicode name; any other name stays the bytes it is.
+void takeUnixNameAsUtf8(Entry& e) {
+    if (e.hostOs != HostOs::Unix && e.hostOs != HostOs::BeOs) {
+        return;
+    }
+    if (!holdsNonAscii(e.rawName) || !isValidUtf8(e.rawName)) {
+        return;
+    }
+    e.unicodeName = utf8ToWide(e.rawName);
+    e.hasUnicodeName = true;
 }
 
 } // namespace
@@ -282,6 +320,9 @@ Status Rar4Reader::readBlock(std::uint64_t offset, Block& b) {
     // An old main header's CRC may cover only its fixed part, not the comment inside it.
     if (!crcOk && b.type == kTypeMain && h.size() > kMainHeaderSize) {
         crcOk = headerCrc(h.data(), kMainHeaderSize) == storedCrc(h);
+    }
+    if (std::size_t covered = fileHeaderWithoutComment(h, b.type, b.flags); !crcOk && covered) {
+        crcOk = headerCrc(h.data(), covered) == storedCrc(h);
     }
     if (!crcOk) {
         return decrypting_ && firstEncryptedHeader_ ? Status::BadPassword : Status::Damaged;
@@ -459,6 +500,7 @@ Status Rar4Reader::parseFile(const Block& b, Entry& e) {
         e.hasUnicodeName = true;
     } else {
         e.rawName.assign(reinterpret_cast<const char*>(name), nul ? nul - name : nameSize);
+        takeUnixNameAsUtf8(e);
     }
 
     std::string subData;

@@ -4,6 +4,7 @@
 #include "myrar/format/archive_reader.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
+#include "myrar/program/message_cap.h"
 #include "myrar/text/text_codec.h"
 
 #include <cstdio>
@@ -59,6 +60,19 @@ std::string dateTime(int day, int month, int year, int hour, int minute) {
         place += 2;
     }
     return text;
+}
+
+// Local time of a time in seconds since 1970 UTC, in 64 bits on every platform: the i686
+// Windows runtime's time_t has 32 bits and would go wrong after 2038.
+bool toLocalTime(std::int64_t seconds, std::tm& tm) {
+#ifdef _WIN32
+    __time64_t t = seconds;
+    return _localtime64_s(&tm, &t) == 0;
+#else
+    static_assert(sizeof(std::time_t) >= sizeof(std::int64_t), "time_t must hold 64 bits");
+    std::time_t t = seconds;
+    return localtime_r(&t, &tm) != nullptr;
+#endif
 }
 
 std::string dosAttributes(std::uint32_t attributes) {
@@ -260,17 +274,10 @@ std::string formatTime(const Entry& e) {
                         (t >> 11) & 0x1F, (t >> 5) & 0x3F);
     }
     if (e.hasUnixTime) {
-        std::time_t t = static_cast<std::time_t>(e.unixTime);
         std::tm tm{};
-#ifdef _WIN32
-        if (localtime_s(&tm, &t) != 0) {
+        if (!toLocalTime(e.unixTime, tm)) {
             return dateTime(1, 1, 1970, 0, 0);
         }
-#else
-        if (!localtime_r(&t, &tm)) {
-            return dateTime(1, 1, 1970, 0, 0);
-        }
-#endif
         return dateTime(tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
     }
     return dateTime(0, 0, 0, 0, 0);
@@ -366,6 +373,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
     std::uint64_t totalSize = 0;
     std::uint64_t totalPacked = 0;
     bool inFile = false;
+    MessageCap errors;
     Entry e;
     while ((s = reader.next(e)) == Status::Ok) {
         if (e.kind == EntryKind::File || e.kind == EntryKind::Directory) {
@@ -396,7 +404,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
                 comment = std::string(kLineEnd) + commentLines(text);
             }
             if (damaged) {
-                output.err += path + kDamagedComment + kLineEnd;
+                errors.add(output.err, path + kDamagedComment);
             }
         } else if (e.kind == EntryKind::FileComment && inFile) {
             bool ok = false, damaged = false;
@@ -405,7 +413,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
                 body += fileCommentLines(text);
             }
             if (damaged) {
-                output.err += path + kDamagedComment + kLineEnd;
+                errors.add(output.err, path + kDamagedComment);
             }
         } else if (e.kind == EntryKind::Stream && inFile) {
             body += std::string(format::kStreamPrefix) + utf8ToCp936(e.streamName) + kLineEnd;

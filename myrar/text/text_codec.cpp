@@ -93,6 +93,22 @@ std::u16string utf8ToWide(std::string_view text) {
     return out;
 }
 
+bool isValidUtf8(std::string_view text) {
+    std::u16string wide = utf8ToWide(text);
+    // utf8ToWide marks every ill-formed sequence with U+FFFD, which a well-formed text holds
+    // only where it spells that character itself.
+    std::size_t marks = 0;
+    for (char16_t c : wide) {
+        marks += c == kReplacement;
+    }
+    std::size_t spelled = 0;
+    for (std::size_t at = text.find("\xEF\xBF\xBD"); at != std::string_view::npos;
+         at = text.find("\xEF\xBF\xBD", at + 3)) {
+        ++spelled;
+    }
+    return marks == spelled;
+}
+
 std::string wideToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -15,6 +15,10 @@ std::u16string cp936ToWide(std::string_view text);
 std::u16string utf8ToWide(std::string_view text);
 std::string wideToUtf8(std::u16string_view text);
 
+// True when every byte sequence of `text` is well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
 inline std::string utf8ToCp936(std::string_view text) {
     return wideToCp936(utf8ToWide(text));
 }

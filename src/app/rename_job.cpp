@@ -79,7 +79,7 @@ void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     // Closing the window ends a running archiver too, not only the loop after it.
     archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path(),
                                          {archiver::kCommandTimeLimitMs, stop});
-    rename::collectArchives(units, *lister_, stop);
+    rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
     if (!deployment.usable() || work_->path().empty()) {
         tellArchiverMissing(units);
     }

@@ -3,14 +3,22 @@
 
 #include "rename/file_operations.h"
 
+#include <optional>
+#include <string>
+
 namespace rr::platform {
 
 class WindowsFileOperations : public rename::FileOperations {
 public:
     std::optional<rename::FileStamp> stamp(const std::string& path) override;
-    bool exists(const std::string& path) override;
+    rename::PathState lookUp(const std::string& path) override;
+    rename::Sameness compareContents(const std::string& first, const std::string& second) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool recycle(const std::string& path) override;
 };
+
+// The full path the file system makes of `path` (relative to the current directory and
+// drive, "/" as "\", "." and ".." resolved); nothing when it makes none.
+std::optional<std::string> fullPathOf(const std::string& path);
 
 } // namespace rr::platform

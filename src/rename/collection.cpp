@@ -13,6 +13,7 @@ using ui::UnitId;
 
 const char kCountCaption[] = "文件数量：";
 const char kNoDirectory[] = "未选择目录：请先点击“浏览...”选择要处理的目录。";
+const char kBadDirectory[] = "目录路径无效，未处理任何文件：";
 
 void fillUpperList(ui::Units& units, std::vector<std::string>& found) {
     std::vector<ui::Row> batch;
@@ -53,18 +54,24 @@ private:
 } // namespace
 
 std::size_t collectArchives(ui::Units& units, DirectoryLister& lister,
-                            const std::atomic<bool>* stop) {
+                            const std::atomic<bool>* stop, const FullPathOf& fullPathOf) {
     ButtonDisabledWhileCollecting button(units);
-    std::string root = units.text(UnitId::编辑框_路径);
+    const std::string typed = units.text(UnitId::编辑框_路径);
+    std::string root = typed;
+    if (!typed.empty() && fullPathOf) {
+        root = fullPathOf(typed).value_or(std::string());
+    }
     std::vector<std::string> found;
     std::size_t count = scanDirectory(root, lister, found, stop);
     units.setText(UnitId::标签2, kCountCaption + cp936::decimal(static_cast<long long>(count)));
     units.deleteAllRows(UnitId::超级列表框1);
     units.deleteAllRows(UnitId::超级列表框2);
-    if (root.empty()) {
+    if (typed.empty()) {
         // An empty box must never widen the walk to the current drive; say why nothing came,
         // numbered like every row of the list, so the rows that follow count on from it.
         units.appendRows(UnitId::超级列表框2, {{"1", kNoDirectory}});
+    } else if (root.empty()) {
+        units.appendRows(UnitId::超级列表框2, {{"1", kBadDirectory + typed}});
     }
     fillUpperList(units, found);
     return count;

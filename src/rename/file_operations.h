@@ -26,13 +26,21 @@ struct FileStamp {
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
+// What stands under a path. kUnknown is any answer other than a clear "not there" (no
+// access, a device error): it may hide a file, so it never counts as free.
+enum class PathState { kFree, kFile, kDirectory, kUnknown };
+
+// Whether two files hold the same bytes; kUnreadable when either could not be read whole.
+enum class Sameness { kSame, kDifferent, kUnreadable };
+
 class FileOperations {
 public:
     virtual ~FileOperations() = default;
     // The stamp of the plain file under `path`; nothing when there is none (or a directory).
     virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
-    // True when anything (file or directory) exists under `path`.
-    virtual bool exists(const std::string& path) = 0;
+    virtual PathState lookUp(const std::string& path) = 0;
+    // Compares sizes first, then the bytes, stopping at the first difference.
+    virtual Sameness compareContents(const std::string& first, const std::string& second) = 0;
     // Renames; fails, changing nothing, when `to` is taken.
     virtual bool rename(const std::string& from, const std::string& to) = 0;
     // Sends the file to the Recycle Bin without asking; true when the file system reports it

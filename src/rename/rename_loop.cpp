@@ -1,7 +1,10 @@
 #include "rename/rename_loop.h"
 
 #include "platform/cp936_text.h"
+#include "rename/duplicate_rule.h"
 #include "rename/new_name.h"
+#include "rename/volume_set_report.h"
+#include "rename/volume_set_step.h"
 
 #include <optional>
 #include <vector>
@@ -14,14 +17,49 @@ using cp936::Case;
 using ui::UnitId;
 
 constexpr int kPathColumn = 1;
-constexpr std::string_view kReportGap = "  ";
 
-enum class Outcome { Untouched, Renamed, Deleted, DeleteFailed };
+using NameSearch = VolumeSets::NameSearch;
 
-struct Action {
-    Outcome outcome = Outcome::Untouched;
-    std::string newName;
-};
+// A set's fate in the loop's own vocabulary, so it counts in the run's totals.
+Outcome asLoopOutcome(SetOutcome outcome) {
+    switch (outcome) {
+    case SetOutcome::kPassedOver:
+        return Outcome::kPassedOver;
+    case SetOutcome::kNoMatch:
+        return Outcome::kNoMatch;
+    case SetOutcome::kAlreadyNamed:
+        return Outcome::kAlreadyNamed;
+    case SetOutcome::kRenamed:
+        return Outcome::kRenamed;
+    case SetOutcome::kDeletedDuplicate:
+        return Outcome::kDeletedDuplicate;
+    case SetOutcome::kNotWhole:
+        return Outcome::kVolume;
+    case SetOutcome::kNameUnusable:
+        return Outcome::kNameUnusable;
+    case SetOutcome::kTakenByDifferent:
+        return Outcome::kTakenByDifferent;
+    case SetOutcome::kTakenInDoubt:
+        return Outcome::kTakenInDoubt;
+    case SetOutcome::kDuplicateNotDeleted:
+        return Outcome::kDuplicateNotDeleted;
+    case SetOutcome::kRenameRefused:
+        return Outcome::kRenameRefused;
+    }
+    return Outcome::kPassedOver;
+}
+
+HolderKin asHolderKin(Kinship kinship) {
+    switch (kinship) {
+    case Kinship::kDuplicate:
+        return HolderKin::kDuplicate;
+    case Kinship::kDifferent:
+        return HolderKin::kDifferent;
+    case Kinship::kInDoubt:
+        break;
+    }
+    return HolderKin::kInDoubt;
+}
 
 class Loop {
 public:
@@ -30,15 +68,37 @@ public:
     Loop(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
          const std::string& suffixTest)
         : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
-          reported_(units.rowCount(UnitId::超级列表框2)) {}
+          reported_(units.rowCount(UnitId::超级列表框2)),
+          sets_(
+              files, lister,
+              [this](const std::string& firstVolumePath, const archiver::Listing& entries) {
+                  return nameFromEntries(firstVolumePath, entries);
+              },
+              [this](const SetVolume& volume, const std::string& holderPath) {
+                  return judgeHolder(volume, holderPath);
+              }) {}
 
     void row(int number) {
         units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
                                           std::string(kProgressEnd));
         std::string path = units_.cell(UnitId::超级列表框1, number - 1, kPathColumn);
+        // Its file went with its set, renamed or kept whole at the set's first volume.
+        if (sets_.isDealtWith(path)) {
+            return;
+        }
+        setRows_.reset();
         Action action = actOn(path);
-        report(path, action);
+        totals.count(action.outcome);
+        if (setRows_) {
+            for (const std::string& text : *setRows_) {
+                report(text);
+            }
+            return;
+        }
+        report(reportText(action, path));
     }
+
+    void summarize() { report(summaryText(totals)); }
 
     LoopTotals totals;
 
@@ -50,90 +110,139 @@ private:
         // A row whose file vanished since collection is passed over.
         std::optional<FileStamp> before = files_.stamp(path);
         if (!before) {
-            return {};
+            return Outcome::kPassedOver;
         }
         archiver::Listing listing = lister_.list(path);
-        // A volume is never renamed: that breaks its set, and the next volume, whose entry
-        // goes on under the same name, would find the name taken.
-        if (listing.result <= 0 || listing.isVolume) {
-            return {};
+        if (listing.result == archiver::kNoListing) {
+            return unreadable(path, *before, listing.failure);
         }
-        std::optional<std::string> name = nameFromEntries(listing);
-        if (!name) {
-            return {};
+        // A volume is renamed only with its whole set, after the entries of all its volumes:
+        // alone it would break the set.
+        if (listing.isVolume) {
+            return actOnVolume(path, *before, std::move(listing));
         }
-        return moveOrRecycle(path, *before, *name);
+        NameSearch search = nameFromEntries(path, listing);
+        if (!search.name) {
+            return search.anyMatched ? Outcome::kNameUnusable : Outcome::kNoMatch;
+        }
+        return moveOrRecycle(path, *before, listing, *search.name);
     }
 
-    // The first matching entry that gives a name decides, whatever the name is; a name that
-    // is not a plain file name leaves the archive as it is.
-    std::optional<std::string> nameFromEntries(const archiver::Listing& listing) const {
+    Action actOnVolume(const std::string& path, const FileStamp& before,
+                       archiver::Listing listing) {
+        SetAction set = sets_.actOn(path, before, std::move(listing));
+        setRows_ = setReportRows(set, path);
+        return asLoopOutcome(set.outcome);
+    }
+
+    // The duplicate rule of a single archive, applied to one volume and the file holding its
+    // new name.
+    HolderKin judgeHolder(const SetVolume& volume, const std::string& holderPath) {
+        std::optional<FileStamp> holder = files_.stamp(holderPath);
+        if (!holder) {
+            return files_.lookUp(holderPath) == PathState::kDirectory ? HolderKin::kDifferent
+                                                                      : HolderKin::kInDoubt;
+        }
+        return asHolderKin(judgeTakenName({volume.path, volume.stamp}, volume.listing,
+                                          {holderPath, *holder}, files_, lister_));
+    }
+
+    // Only an archive still as it was listed is told of; one that vanished or changed
+    // meanwhile failed for that reason, not its own.
+    Action unreadable(const std::string& path, const FileStamp& before,
+                      archiver::ListingFailure failure) {
+        std::optional<FileStamp> now = files_.stamp(path);
+        if (!now || *now != before) {
+            return Outcome::kPassedOver;
+        }
+        return Action::unreadable(failure);
+    }
+
+    // The first matching entry that gives a plain file name in the archive's own directory
+    // decides; one that gives no usable name (a device name, a character a name cannot hold,
+    // a path too long) is passed over for the next.
+    NameSearch nameFromEntries(const std::string& path, const archiver::Listing& listing) const {
+        NameSearch search;
+        const std::string directory = directoryOf(path);
         for (const archiver::ListedEntry& entry : listing.entries) {
             if (!cp936::endsWith(entry.name, suffixTest_, Case::IgnoreAscii)) {
                 continue;
             }
+            search.anyMatched = true;
             std::optional<std::string> name =
                 newArchiveName(entryFileName(entry.name), suffixTest_.size());
-            if (!name) {
+            if (!name || !isPlainFileName(*name) || directory.empty() ||
+                directory.size() + name->size() >= kMaxPath) {
                 continue;
             }
-            if (!isPlainFileName(*name)) {
-                return std::nullopt;
-            }
-            return name;
+            search.name = std::move(name);
+            return search;
         }
-        return std::nullopt;
+        return search;
     }
 
     Action moveOrRecycle(const std::string& path, const FileStamp& before,
-                         const std::string& name) {
-        std::string directory = directoryOf(path);
-        if (directory.empty()) {
-            return {};
-        }
-        std::string newPath = directory + name;
-        if (newPath.size() >= kMaxPath) {
-            return {};
-        }
+                         const archiver::Listing& listing, const std::string& name) {
+        const std::string newPath = directoryOf(path) + name;
         // The archive must still be the file that was listed.
         std::optional<FileStamp> now = files_.stamp(path);
         if (!now || *now != before) {
-            return {};
+            return Outcome::kPassedOver;
         }
         // The new path may be another name of the archive itself (another letter case, its
         // short name): never delete an archive because of itself.
-        std::optional<FileStamp> target = files_.stamp(newPath);
-        if (target && target->sameFileAs(*now)) {
-            return {};
+        std::optional<FileStamp> holder = files_.stamp(newPath);
+        if (holder && holder->sameFileAs(*now)) {
+            return Outcome::kAlreadyNamed;
         }
-        if (files_.exists(newPath)) {
-            if (files_.recycle(path) && !files_.exists(path)) {
-                return {Outcome::Deleted, name};
+        switch (files_.lookUp(newPath)) {
+        case PathState::kFree:
+            if (files_.rename(path, newPath)) {
+                return Action::renamedTo(name);
             }
-            return {Outcome::DeleteFailed, name};
+            return Outcome::kRenameRefused;
+        case PathState::kDirectory:
+            return Outcome::kTakenByDifferent;
+        case PathState::kUnknown:
+            return Outcome::kTakenInDoubt;
+        case PathState::kFile:
+            break;
         }
-        if (files_.rename(path, newPath)) {
-            return {Outcome::Renamed, name};
+        if (!holder) {
+            return Outcome::kTakenInDoubt;
         }
-        return {};
+        return recycleDuplicate({path, *now}, listing, {newPath, *holder});
     }
 
-    void report(const std::string& path, const Action& action) {
-        std::string text;
-        switch (action.outcome) {
-        case Outcome::Untouched:
+    Action recycleDuplicate(const StampedFile& archive, const archiver::Listing& listing,
+                            const StampedFile& holder) {
+        switch (judgeTakenName(archive, listing, holder, files_, lister_)) {
+        case Kinship::kDifferent:
+            return Outcome::kTakenByDifferent;
+        case Kinship::kInDoubt:
+            return Outcome::kTakenInDoubt;
+        case Kinship::kDuplicate:
+            break;
+        }
+        // Both must still be the files that were compared: the copy is what keeps the
+        // archive's content once it is gone.
+        if (!isUnchanged(archive) || !isUnchanged(holder)) {
+            return Outcome::kTakenInDoubt;
+        }
+        if (files_.recycle(archive.path) && files_.lookUp(archive.path) == PathState::kFree) {
+            return Outcome::kDeletedDuplicate;
+        }
+        return Outcome::kDuplicateNotDeleted;
+    }
+
+    bool isUnchanged(const StampedFile& file) {
+        std::optional<FileStamp> now = files_.stamp(file.path);
+        return now && *now == file.stamp;
+    }
+
+    void report(const std::string& text) {
+        if (text.empty()) {
             return;
-        case Outcome::Renamed:
-            ++totals.renamed;
-            text = path + std::string(kRenamedTo) + action.newName;
-            break;
-        case Outcome::Deleted:
-            ++totals.deleted;
-            text = path + std::string(kReportGap) + std::string(kNameTaken);
-            break;
-        case Outcome::DeleteFailed:
-            text = path + std::string(kReportGap) + std::string(kNameTakenKept);
-            break;
         }
         ++reported_;
         units_.appendRows(UnitId::超级列表框2, {{cp936::decimal(reported_), text}});
@@ -144,6 +253,9 @@ private:
     FileOperations& files_;
     const std::string& suffixTest_;
     int reported_;
+    VolumeSets sets_;
+    // The rows of the set the current row's volume belongs to, when it is a volume.
+    std::optional<std::vector<std::string>> setRows_;
 };
 
 } // namespace
@@ -159,6 +271,7 @@ LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, Fil
         loop.row(i);
         ++loop.totals.rows;
     }
+    loop.summarize();
     units.setText(UnitId::标签3, kFinished);
     return loop.totals;
 }

@@ -16,8 +16,9 @@ using archiver::Listing;
 // part01 or part001.
 constexpr std::size_t kWiderClaims = 2;
 
+// Anything but a clear "not there" may hide a volume.
 bool isClaimed(FileOperations& files, const std::string& path) {
-    return files.exists(path);
+    return files.lookUp(path) != PathState::kFree;
 }
 
 SetSurvey& fail(SetSurvey& survey, SetFault fault, std::string where, unsigned number) {

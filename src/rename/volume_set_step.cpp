@@ -90,7 +90,7 @@ SetAction VolumeSets::actOn(const std::string& path, const FileStamp& before,
 }
 
 SetAction VolumeSets::actOnSet(SetSurvey& survey) {
-    NameSearch search = findName_(entriesInOrder(survey));
+    NameSearch search = findName_(survey.volumes.front().path, entriesInOrder(survey));
     if (!search.name) {
         return outcome(search.anyMatched ? SetOutcome::kNameUnusable : SetOutcome::kNoMatch);
     }
@@ -108,7 +108,7 @@ SetAction VolumeSets::actOnSet(SetSurvey& survey) {
     std::size_t taken = 0;
     std::size_t firstTaken = 0;
     for (std::size_t i = moves->size(); i-- > 0;) {
-        if (files_.exists((*moves)[i].to)) {
+        if (files_.lookUp((*moves)[i].to) != PathState::kFree) {
             ++taken;
             firstTaken = i;
         }
@@ -170,7 +170,7 @@ SetAction VolumeSets::recycleDuplicates(SetSurvey& survey, const std::vector<Mov
         }
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (!files_.recycle(moves[i].from) || files_.exists(moves[i].from)) {
+        if (!files_.recycle(moves[i].from) || files_.lookUp(moves[i].from) != PathState::kFree) {
             return outcome(SetOutcome::kDuplicateNotDeleted, moves[i].from,
                            static_cast<unsigned>(i + 1));
         }

@@ -59,7 +59,9 @@ public:
         std::optional<std::string> name;
         bool anyMatched = false;
     };
-    using NameFinder = std::function<NameSearch(const archiver::Listing& entriesInOrder)>;
+    // `firstVolumePath` names the set's folder, where the new names will stand.
+    using NameFinder = std::function<NameSearch(const std::string& firstVolumePath,
+                                                const archiver::Listing& entriesInOrder)>;
     using HolderJudge =
         std::function<HolderKin(const SetVolume& volume, const std::string& holderPath)>;
 

@@ -248,3 +248,31 @@ TEST(DirectoryScan, ALoopWithoutIdentityOrLinkMarkEndsAtTheDepthBound) {
     EXPECT_EQ(rr::rename::scanDirectory("N:\\share", tree, found), rr::rename::kMaxWalkDepth + 1);
     EXPECT_EQ(tree.listed.size(), rr::rename::kMaxWalkDepth + 1);
 }
+
+TEST(Collection, TheDirectoryBoxsPathIsMadeFullBeforeTheWalk) {
+    FakeTree tree;
+    tree.dirs["D:\\work\\downloads"] = {"a.rar"};
+    rr::test::FakeUnits units;
+    units.texts[UnitId::编辑框_路径] = "downloads";
+    auto full = [](const std::string& path) -> std::optional<std::string> {
+        return "D:\\work\\" + path;
+    };
+    EXPECT_EQ(rr::rename::collectArchives(units, tree, nullptr, full), 1u);
+    EXPECT_EQ(tree.listed, std::vector<std::string>{"D:\\work\\downloads"});
+    EXPECT_EQ(units.paths(UnitId::超级列表框1),
+              std::vector<std::string>{"D:\\work\\downloads\\a.rar"});
+    EXPECT_EQ(units.texts[UnitId::编辑框_路径], "downloads") << "the box keeps what was typed";
+}
+
+TEST(Collection, APathThatCannotBeMadeFullWalksNothingAndSaysSo) {
+    FakeTree tree;
+    tree.dirs["bad"] = {"a.rar"};
+    rr::test::FakeUnits units;
+    units.texts[UnitId::编辑框_路径] = "bad";
+    auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_EQ(rr::rename::collectArchives(units, tree, nullptr, none), 0u);
+    EXPECT_TRUE(tree.listed.empty());
+    ASSERT_EQ(units.rows[UnitId::超级列表框2].size(), 1u);
+    EXPECT_EQ(units.rows[UnitId::超级列表框2][0].path, "目录路径无效，未处理任何文件：bad");
+    EXPECT_EQ(units.enabled[UnitId::按钮2], true);
+}

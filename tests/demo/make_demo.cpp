@@ -1,7 +1,7 @@
 // Host file names are UTF-8, so the Chinese names here are u8 literals.
-// Makes the demo folder of `scripts/run --demo`: archives to rename, a duplicate pair, one
-// already named after its file, one without a matching file, and a file that only looks like
-// an archive.
+// Makes the demo folder of `scripts/run --demo`: archives to rename, a byte-identical
+// duplicate pair, one already named after its file, one without a matching file, and a file
+// that only looks like an archive.
 
 #include "rar_writer.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     bool ok = save(dir + "/a.rar", Format::Rar4, {"setup.exe", "readme.txt"}) &&
               save(dir + u8"/工具包.rar", Format::Rar5, {"data/readme.txt", "app/bin/start.exe"}) &&
               save(dir + u8"/游戏/第一份.rar", Format::Rar4, {"player.exe"}) &&
-              save(dir + u8"/游戏/第二份.rar", Format::Rar5, {"player.exe"}) &&
+              save(dir + u8"/游戏/第二份.rar", Format::Rar4, {"player.exe"}) &&
               save(dir + u8"/游戏/game.rar", Format::Rar4, {"game.exe"}) &&
               save(dir + u8"/说明.rar", Format::Rar4, {u8"说明.txt"});
     std::FILE* fake = std::fopen((dir + "/not-an-archive.rar").c_str(), "wb");

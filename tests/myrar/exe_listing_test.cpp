@@ -83,6 +83,12 @@ TEST(MyrarExe, PrintsTheGoldenListings) {
         {"enc4.rar", fixtures::encryptedHeaders(Format::Rar4, "qk5913")},
         {"enc5.rar", fixtures::encryptedHeaders(Format::Rar5, "qk5913")},
         {"empty.rar", rar_writer::Archive{}},
+        {"old15.rar", fixtures::oldLayout(15)},
+        {"old20.rar", fixtures::oldLayout(20)},
+        {"comment5.rar", fixtures::terminatedComment5(false)},
+        {"comment5-enc.rar", fixtures::terminatedComment5(true)},
+        {"unix-names.rar", fixtures::unixNames()},
+        {"late-dates5.rar", fixtures::lateDates5()},
     };
     fixtures::TempDir dir;
     for (const Case& c : cases) {

@@ -27,6 +27,11 @@ Item folder(const std::string& name) {
     return it;
 }
 
+// A RAR 2.0 packed stream of literals, matches and repeats that unpacks to kPacked20Text.
+const char kPacked20[] = "\x08\x80\x80\x00\x00\x00\x00\x00\x00\x0B\xAD\x57\xFF\x0F\x40\x40"
+                         "\x00\x56\x41\x74\x6B\x8F\x05\x7B\x8B\x00\x00\x00\x00\x00\x00\x00";
+const char kPacked20Text[] = "abcbcbcbcbccb";
+
 } // namespace
 
 Archive mixedRar4() {
@@ -106,6 +111,73 @@ Archive encryptedHeaders(Format format, const std::string& password) {
     Item it = file(u8"加密/名字.txt", "data");
     it.encrypted = true;
     a.items.push_back(it);
+    return a;
+}
+
+Archive oldLayout(unsigned version) {
+    Archive a;
+    a.format = Format::Rar4;
+    a.oldVersion = version;
+    a.comment = "旧格式的压缩包注释\r\n第二行"; // code page 936 bytes
+    Item readme = file("readme.txt", "read me");
+    readme.fileComment = "说明\r\n第二行";
+    Item secret = file(u8"游戏/setup.exe", "xyz");
+    secret.encrypted = true;
+    if (version >= 20)
+        secret.packedFileComment =
+            rar_writer::PackedComment{std::string(kPacked20, sizeof kPacked20 - 1), kPacked20Text};
+    else
+        secret.fileComment = "加密文件的注释";
+    Item plain = file("plain.dat", "p");
+    a.items = {readme, secret, plain};
+    for (Item& it : a.items)
+        it.rar4PlainName = true; // these versions stored no Unicode names
+    return a;
+}
+
+Archive terminatedComment5(bool encryptedHeaders) {
+    Archive a;
+    a.format = Format::Rar5;
+    a.rar5CommentTerminated = true;
+    a.comment = u8"注释第一行\r\nsecond line";
+    if (encryptedHeaders)
+        a.headerPassword = "qk5913";
+    a.items.push_back(file("game.exe", "mz"));
+    return a;
+}
+
+Archive unixNames() {
+    struct Stored {
+        std::string bytes;
+        rar_writer::Host host;
+    };
+    const Stored names[] = {
+        {u8"游戏.exe", rar_writer::Host::Unix},      // UTF-8: shown in code page 936
+        {u8"emoji 😀 ǅ.txt", rar_writer::Host::Unix}, // UTF-8 that code page 936 lacks: "?"
+        {"说明.txt", rar_writer::Host::Unix},        // code page 936 bytes: not UTF-8, kept
+        {u8"窗口.exe", rar_writer::Host::Windows},   // UTF-8 from Windows: the bytes as stored
+        {"plain.sh", rar_writer::Host::Unix},
+    };
+    Archive a;
+    a.format = Format::Rar4;
+    for (const Stored& n : names) {
+        Item it = file("x", "data");
+        it.storedName = n.bytes;
+        it.host = n.host;
+        it.attributes = n.host == rar_writer::Host::Unix ? 0100644 : 0x20;
+        a.items.push_back(it);
+    }
+    return a;
+}
+
+Archive lateDates5() {
+    Archive a;
+    a.format = Format::Rar5;
+    Item justAfter = file("2038.txt", "a");
+    justAfter.dosTime = 0x743319E0; // 19-01-38 03:15:00, past 2^31 seconds
+    Item late = file("2100.txt", "b");
+    late.dosTime = 0xF19FBF7D; // 31-12-00 23:59:58 in 2100
+    a.items = {justAfter, late};
     return a;
 }
 

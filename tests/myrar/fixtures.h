@@ -12,6 +12,16 @@ rar_writer::Archive wideRar5();    // big sizes, non-GBK name, file comment, str
 rar_writer::Archive laterVolume(); // RAR4 solid volume 2 with continued entries
 rar_writer::Archive sfxRar5();     // behind an executable stub
 rar_writer::Archive encryptedHeaders(rar_writer::Format format, const std::string& password);
+// RAR 1.5 (version 15) or 2.0 (20) layout: comments inside the main and file headers.
+rar_writer::Archive oldLayout(unsigned version);
+// RAR 5.0 archive comment stored as the archiver stores it: with its NUL, and padded to the
+// cipher's block when the headers are encrypted.
+rar_writer::Archive terminatedComment5(bool encryptedHeaders);
+// RAR4 names stored without a Unicode form by Unix-type and Windows hosts, in UTF-8 and in
+// code page 936.
+rar_writer::Archive unixNames();
+// RAR 5.0 entries dated after 2038, past a 32-bit time_t.
+rar_writer::Archive lateDates5();
 
 // A directory of its own below the system's temporary directory, removed with its files.
 class TempDir {

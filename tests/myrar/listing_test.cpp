@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,12 @@ std::vector<GoldenCase> goldenCases() {
         {"enc4.rar", fixtures::encryptedHeaders(Format::Rar4, kPassword)},
         {"enc5.rar", fixtures::encryptedHeaders(Format::Rar5, kPassword)},
         {"empty.rar", rar_writer::Archive{}},
+        {"old15.rar", fixtures::oldLayout(15)},
+        {"old20.rar", fixtures::oldLayout(20)},
+        {"comment5.rar", fixtures::terminatedComment5(false)},
+        {"comment5-enc.rar", fixtures::terminatedComment5(true)},
+        {"unix-names.rar", fixtures::unixNames()},
+        {"late-dates5.rar", fixtures::lateDates5()},
     };
 }
 
@@ -308,6 +315,108 @@ TEST(Listing, DictionaryLettersBeyondTheOldRange) {
     EXPECT_EQ(myrar::dictionaryLetter(8192 * 1024), 'h');
     EXPECT_EQ(myrar::dictionaryLetter(5 * 1024 * 1024), 'h'); // rounded up
     EXPECT_EQ(myrar::dictionaryLetter(std::uint64_t(4) << 30), 'q');
+}
+
+// RAR 5.0 stores a NUL after the comment, and pads it to the cipher's block in an archive
+// whose headers are encrypted: the comment written out is the text alone.
+TEST(CommentCommand, Rar5CommentIsItsTextWithoutTerminatorOrPadding) {
+    TempDir dir;
+    for (bool encryptedHeaders : {false, true}) {
+        SCOPED_TRACE(encryptedHeaders);
+        rar_writer::Archive a = fixtures::terminatedComment5(encryptedHeaders);
+        std::string path = dir.save("c5.rar", a);
+        FakeTarget::files.clear();
+        myrar::CommandOutput out;
+        EXPECT_EQ(myrar::writeComment(path, "out.txt", kPassword, FakeTarget::target(), out),
+                  myrar::kExitOk);
+        EXPECT_EQ(FakeTarget::files["out.txt"], a.comment);
+    }
+}
+
+// RAR 1.5/2.0 archives keep their comment inside the main header; cw writes it as stored.
+TEST(CommentCommand, OldArchiveCommentInTheMainHeaderIsWrittenOut) {
+    TempDir dir;
+    for (unsigned version : {15u, 20u}) {
+        rar_writer::Archive a = fixtures::oldLayout(version);
+        std::string path = dir.save("old.rar", a);
+        FakeTarget::files.clear();
+        myrar::CommandOutput out;
+        EXPECT_EQ(myrar::writeComment(path, "out.txt", kPassword, FakeTarget::target(), out),
+                  myrar::kExitOk);
+        EXPECT_EQ(FakeTarget::files["out.txt"], a.comment) << version;
+    }
+}
+
+rar_writer::Archive manyEncryptedComments(int count) {
+    rar_writer::Archive a;
+    a.format = Format::Rar5;
+    for (int i = 0; i < count; ++i) {
+        rar_writer::Item it;
+        it.name = "file" + std::to_string(i) + ".txt";
+        it.data = "x";
+        it.fileComment = "comment " + std::to_string(i);
+        it.fileCommentPassword = kPassword;
+        a.items.push_back(it);
+    }
+    return a;
+}
+
+// Each comment's key would take tens of thousands of hash rounds; the same password and salt
+// are derived once, so an archive of many encrypted comments lists in seconds.
+TEST(Listing, ManyEncryptedCommentsListInSeconds) {
+    TempDir dir;
+    const int kComments = 2000;
+    dir.save("many.rar", manyEncryptedComments(kComments));
+    auto start = std::chrono::steady_clock::now();
+    myrar::CommandOutput out;
+    EXPECT_EQ(listIn(dir, "many.rar", kPassword, out), myrar::kExitOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(out.out.find("\r\n注释: comment 1999\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(out.err, "");
+}
+
+// Every comment failing to decrypt says so only a few times on the error output.
+TEST(Listing, RepeatedErrorsAreBounded) {
+    TempDir dir;
+    dir.save("many.rar", manyEncryptedComments(500));
+    myrar::CommandOutput out;
+    EXPECT_EQ(listIn(dir, "many.rar", std::string("wrong"), out), myrar::kExitOk);
+    EXPECT_NE(out.out.find(" file499.txt\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 4) << out.err;
+    EXPECT_NE(out.err.find("不再显示"), std::string::npos);
+}
+
+// Times past 2^31 seconds, in UTC (the test runs with TZ=UTC).
+TEST(Listing, DatesAfter2038) {
+    struct Case {
+        std::int64_t seconds;
+        const char* shown;
+    } cases[] = {
+        {2147483647, "19-01-38 03:14"},
+        {2147483648 + 60, "19-01-38 03:15"},
+        {2208988800, "01-01-40 00:00"},
+        {4133980799, "31-12-00 23:59"},
+        {4102444800 + 86400 * 365, "01-01-01 00:00"}, // 2101
+    };
+    for (const Case& c : cases) {
+        myrar::Entry e;
+        e.hasUnixTime = true;
+        e.unixTime = c.seconds;
+        EXPECT_EQ(myrar::formatTime(e), c.shown) << c.seconds;
+    }
+}
+
+// Names stored without a Unicode form: UTF-8 from a Unix-type host is shown in code page
+// 936, anything else as stored.
+TEST(Listing, UnixHostNamesInUtf8AreConverted) {
+    TempDir dir;
+    dir.save("u.rar", fixtures::unixNames());
+    myrar::CommandOutput out;
+    EXPECT_EQ(listIn(dir, "u.rar", kPassword, out), myrar::kExitOk);
+    for (const std::string& line : {std::string(" 游戏.exe\r\n"), std::string(" emoji ? ?.txt\r\n"),
+                                    std::string(" 说明.txt\r\n"), std::string(u8" 窗口.exe\r\n"),
+                                    std::string(" plain.sh\r\n")})
+        EXPECT_NE(out.out.find(line), std::string::npos) << line;
 }
 
 } // namespace

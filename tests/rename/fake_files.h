@@ -43,6 +43,28 @@ public:
         listing.isVolume = isVolume;
         listings[path] = listing;
     }
+
+    // An entry with its listed size and checksum.
+    static archiver::ListedEntry entry(const std::string& name, std::uint64_t size,
+                                       const std::string& checksum) {
+        archiver::ListedEntry e;
+        e.name = name;
+        e.size = size;
+        e.checksum = checksum;
+        return e;
+    }
+    void addEntries(const std::string& path, const std::vector<archiver::ListedEntry>& entries) {
+        archiver::Listing listing;
+        listing.result = static_cast<int>(entries.size());
+        listing.failure = archiver::ListingFailure::kNone;
+        listing.entries = entries;
+        listings[path] = listing;
+    }
+    void fail(const std::string& path, archiver::ListingFailure failure) {
+        archiver::Listing listing;
+        listing.failure = failure;
+        listings[path] = listing;
+    }
 };
 
 class FakeFiles : public rename::FileOperations {
@@ -51,15 +73,23 @@ public:
     std::map<std::string, std::pair<std::uint64_t, std::string>> names;
     std::set<std::string> directories;
     std::map<std::uint64_t, std::uint64_t> writeTimes;
+    std::map<std::uint64_t, std::string> contents;
+    // Folded paths whose bytes cannot be read, and whose test gives no clear answer.
+    std::set<std::string> unreadable;
+    std::set<std::string> unknown;
     std::vector<std::string> recycled;
+    std::vector<std::pair<std::string, std::string>> compared;
     bool recycleFails = false;
     bool renameFails = false;
 
-    void addFile(const std::string& path) {
+    void addFile(const std::string& path, const std::string& content = "") {
         std::uint64_t id = ++lastId_;
         names[key(path)] = {id, path};
         writeTimes[id] = 1;
+        contents[id] = content;
     }
+    void makeUnreadable(const std::string& path) { unreadable.insert(key(path)); }
+    void makeUnknown(const std::string& path) { unknown.insert(key(path)); }
     // Another name of the file already under `path` (a short name, say).
     void addAlias(const std::string& path, const std::string& alias) {
         names[key(alias)] = {names.at(key(path)).first, alias};
@@ -85,13 +115,33 @@ public:
         s.volumeSerial = 7;
         s.fileIndex = it->second.first;
         s.writeTime = writeTimes[it->second.first];
+        s.size = contents[it->second.first].size();
         return s;
     }
-    bool exists(const std::string& path) override {
-        return has(path) || directories.count(key(path)) != 0;
+    rename::PathState lookUp(const std::string& path) override {
+        if (unknown.count(key(path)) != 0) {
+            return rename::PathState::kUnknown;
+        }
+        if (has(path)) {
+            return rename::PathState::kFile;
+        }
+        if (directories.count(key(path)) != 0) {
+            return rename::PathState::kDirectory;
+        }
+        return rename::PathState::kFree;
+    }
+    rename::Sameness compareContents(const std::string& first, const std::string& second) override {
+        compared.push_back({first, second});
+        if (!has(first) || !has(second) || unreadable.count(key(first)) != 0 ||
+            unreadable.count(key(second)) != 0) {
+            return rename::Sameness::kUnreadable;
+        }
+        return contents[names.at(key(first)).first] == contents[names.at(key(second)).first]
+                   ? rename::Sameness::kSame
+                   : rename::Sameness::kDifferent;
     }
     bool rename(const std::string& from, const std::string& to) override {
-        if (renameFails || !has(from) || exists(to)) {
+        if (renameFails || !has(from) || lookUp(to) != rename::PathState::kFree) {
             return false;
         }
         auto node = names.at(key(from));

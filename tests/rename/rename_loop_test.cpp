@@ -1,6 +1,7 @@
 #include "rename/rename_loop.h"
 
 #include "fake_files.h"
+#include "fake_volumes.h"
 #include "support/fake_units.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using rr::archiver::ListingFailure;
 using rr::rename::renameArchives;
 using rr::test::FakeFiles;
 using rr::test::FakeLister;
@@ -17,16 +19,23 @@ using rr::ui::UnitId;
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";
 const std::string kFinished = "RAR文件名称修改完毕！";
+const std::string kKeptUnusable(rr::rename::kNameUnusable);
+const std::string kKeptDifferent(rr::rename::kTakenByDifferent);
+const std::string kKeptInDoubt(rr::rename::kTakenInDoubt);
+
+std::string renamed(const std::string& path, const std::string& name) {
+    return "已改名为 " + name + "：" + path;
+}
 
 std::string progress(int i) {
     return "正在修改第" + std::to_string(i) + "个文件名称。";
 }
 
 class RenameLoop : public testing::Test {
-protected:
+public:
     // A row in the upper list for a file that exists.
-    void file(const std::string& path) {
-        files.addFile(path);
+    void file(const std::string& path, const std::string& content = "") {
+        files.addFile(path, content);
         row(path);
     }
     void row(const std::string& path) {
@@ -38,6 +47,16 @@ protected:
         return renameArchives(units, lister, files, suffix, stop);
     }
     std::vector<std::string> lower() { return units.paths(UnitId::超级列表框2); }
+    // The lower list less its last row, the summary.
+    std::vector<std::string> archiveRows() {
+        std::vector<std::string> rows = lower();
+        EXPECT_FALSE(rows.empty()) << "the summary row is missing";
+        if (!rows.empty()) {
+            EXPECT_EQ(rows.back().rfind("完成：", 0), 0u) << rows.back();
+            rows.pop_back();
+        }
+        return rows;
+    }
     std::vector<std::string> lowerNumbers() {
         std::vector<std::string> out;
         for (const auto& r : units.rows[UnitId::超级列表框2]) {
@@ -67,9 +86,9 @@ TEST_F(RenameLoop, RenamesAfterTheMatchingEntryAndReportsEachStep) {
     EXPECT_EQ(lister.listed, (std::vector<std::string>{"D:\\g\\a.rar", "D:\\g\\b.rar"}));
     EXPECT_EQ(units.history[UnitId::标签3],
               (std::vector<std::string>{progress(1), progress(2), progress(3), kFinished}));
-    EXPECT_EQ(lower(),
-              (std::vector<std::string>{"D:\\g\\a.rar → setup.rar", "D:\\g\\b.rar → start.rar"}));
-    EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(archiveRows(), (std::vector<std::string>{renamed("D:\\g\\a.rar", "setup.rar"),
+                                                       renamed("D:\\g\\b.rar", "start.rar")}));
+    EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(RenameLoop, RowsAlreadyInTheLowerListKeepTheirNumbers) {
@@ -77,20 +96,21 @@ TEST_F(RenameLoop, RowsAlreadyInTheLowerListKeepTheirNumbers) {
     file("D:\\g\\a.rar");
     lister.add("D:\\g\\a.rar", {"setup.exe"});
     run();
-    EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(RenameLoop, EmptyListStillGetsTheClosingMessageOnce) {
     run();
     EXPECT_EQ(units.history[UnitId::标签3], (std::vector<std::string>{kFinished}));
-    EXPECT_TRUE(lower().empty());
+    EXPECT_TRUE(archiveRows().empty());
+    EXPECT_EQ(lower().back(), "完成：改名 0 个，删除重复 0 个，无匹配文件 0 个。");
 }
 
-TEST_F(RenameLoop, SecondArchiveOfATakenNameIsRecycled) {
-    file("D:\\g\\one.rar");
-    file("D:\\g\\two.rar");
+TEST_F(RenameLoop, SecondCopyOfTheSameDownloadIsRecycled) {
+    file("D:\\g\\one.rar", "the same bytes");
+    file("D:\\g\\two.rar", "the same bytes");
     lister.add("D:\\g\\one.rar", {"tool.exe"});
-    lister.add("D:\\g\\two.rar", {"x\\tool.exe"});
+    lister.add("D:\\g\\two.rar", {"tool.exe"});
 
     auto totals = run();
 
@@ -98,22 +118,42 @@ TEST_F(RenameLoop, SecondArchiveOfATakenNameIsRecycled) {
     EXPECT_EQ(totals.deleted, 1);
     EXPECT_TRUE(files.has("D:\\g\\tool.rar"));
     EXPECT_EQ(files.recycled, (std::vector<std::string>{"D:\\g\\two.rar"}));
-    EXPECT_EQ(lower(), (std::vector<std::string>{"D:\\g\\one.rar → tool.rar",
-                                                 "D:\\g\\two.rar  " + kNameTaken}));
+    EXPECT_EQ(archiveRows(), (std::vector<std::string>{renamed("D:\\g\\one.rar", "tool.rar"),
+                                                       kNameTaken + "D:\\g\\two.rar"}));
+}
+
+TEST_F(RenameLoop, TwoProgramsHoldingTheSameFileNameAreBothKept) {
+    file("D:\\g\\one.rar", "program one");
+    file("D:\\g\\two.rar", "program two");
+    lister.addEntries("D:\\g\\one.rar", {FakeLister::entry("setup.exe", 10, "0A0B0C0D")});
+    lister.addEntries("D:\\g\\two.rar", {FakeLister::entry("setup.exe", 12, "11223344")});
+    // Once renamed, the first is listed again under its new name.
+    lister.listings["D:\\g\\setup.rar"] = lister.listings.at("D:\\g\\one.rar");
+
+    auto totals = run();
+
+    EXPECT_EQ(totals.renamed, 1);
+    EXPECT_EQ(totals.deleted, 0);
+    EXPECT_EQ(totals.takenByDifferent, 1);
+    EXPECT_TRUE(files.recycled.empty());
+    EXPECT_TRUE(files.has("D:\\g\\two.rar"));
+    EXPECT_EQ(archiveRows(), (std::vector<std::string>{renamed("D:\\g\\one.rar", "setup.rar"),
+                                                       kKeptDifferent + "D:\\g\\two.rar"}));
 }
 
 TEST_F(RenameLoop, FailedDeletionKeepsTheArchiveAndSaysSo) {
-    file("D:\\g\\tool.rar");
-    file("D:\\g\\two.rar");
+    files.addFile("D:\\g\\tool.rar", "copy");
+    file("D:\\g\\two.rar", "copy");
     lister.add("D:\\g\\two.rar", {"tool.exe"});
     files.recycleFails = true;
 
-    run();
+    auto totals = run();
 
     EXPECT_TRUE(files.has("D:\\g\\two.rar"));
-    ASSERT_EQ(lower().size(), 1u);
+    EXPECT_EQ(totals.notDeleted, 1);
+    ASSERT_EQ(archiveRows().size(), 1u);
     EXPECT_EQ(lower()[0].find(kNameTaken), std::string::npos);
-    EXPECT_NE(lower()[0].find("D:\\g\\two.rar"), std::string::npos);
+    EXPECT_EQ(lower()[0], std::string(rr::rename::kDuplicateKept) + "D:\\g\\two.rar");
 }
 
 TEST_F(RenameLoop, NeverDeletesAnArchiveBecauseOfItself) {
@@ -127,9 +167,11 @@ TEST_F(RenameLoop, NeverDeletesAnArchiveBecauseOfItself) {
     auto totals = run();
 
     EXPECT_EQ(totals.deleted + totals.renamed, 0);
+    EXPECT_EQ(totals.alreadyNamed, 2);
     EXPECT_TRUE(files.recycled.empty());
+    EXPECT_TRUE(files.compared.empty());
     EXPECT_TRUE(files.has("D:\\g\\Setup.rar"));
-    EXPECT_TRUE(lower().empty());
+    EXPECT_TRUE(archiveRows().empty());
 }
 
 TEST_F(RenameLoop, SuffixTestsIgnoreAsciiCase) {
@@ -160,20 +202,62 @@ TEST_F(RenameLoop, EntryThatIsTheSuffixAloneIsPassedOver) {
 TEST_F(RenameLoop, ListingFailuresAndVolumesLeaveArchivesAlone) {
     file("D:\\g\\broken.rar"); // no listing: -1
     file("D:\\g\\empty.rar");
-    lister.add("D:\\g\\empty.rar", {});
+    lister.add("D:\\g\\empty.rar", std::vector<std::string>{});
     file("D:\\g\\set.part1.rar");
     lister.add("D:\\g\\set.part1.rar", {"big.exe"}, /*isVolume=*/true);
 
     auto totals = run();
 
     EXPECT_EQ(totals.renamed + totals.deleted, 0);
+    EXPECT_EQ(totals.unreadable, 1);
+    EXPECT_EQ(totals.noMatch, 1);
+    EXPECT_EQ(totals.volumes, 1);
     EXPECT_EQ(files.all().size(), 3u);
-    EXPECT_TRUE(lower().empty());
+    EXPECT_EQ(archiveRows(),
+              (std::vector<std::string>{"无法读取（找不到压缩程序），已保留：D:\\g\\broken.rar",
+                                        // A volume that does not say its number
+                                        // keeps its whole set.
+                                        "无法确认分卷序号（set.part1.rar），已保留整套分卷："
+                                        "D:\\g\\set.part1.rar"}));
+}
+
+// A whole set is renamed at its first volume after a match in its last; its other rows are
+// passed over, and it counts once. A set short of its middle volume stays whole with one row.
+TEST_F(RenameLoop, VolumeSetsAreRenamedWholeAtTheirFirstVolume) {
+    const std::vector<std::string> set = {"D:\\g\\x.part1.rar", "D:\\g\\x.part2.rar",
+                                          "D:\\g\\x.part3.rar"};
+    rr::test::addSet(files, lister, set,
+                     {{"a.txt", "data.bin"}, {"data.bin"}, {"data.bin", "setup.exe"}});
+    for (const std::string& path : set) {
+        row(path);
+    }
+    const std::vector<std::string> broken = {"D:\\g\\y.part1.rar", "D:\\g\\y.part2.rar",
+                                             "D:\\g\\y.part3.rar"};
+    rr::test::addSet(files, lister, broken, {{"tool.exe"}});
+    files.remove(broken[1]);
+    row(broken[0]);
+    row(broken[2]);
+    file("D:\\g\\single.rar");
+    lister.add("D:\\g\\single.rar", {"single.exe"});
+
+    auto totals = run();
+
+    for (const char* name : {"setup.part1.rar", "setup.part2.rar", "setup.part3.rar", "y.part1.rar",
+                             "y.part3.rar", "single.rar"}) {
+        EXPECT_TRUE(files.has(std::string("D:\\g\\") + name)) << name;
+    }
+    EXPECT_EQ(totals.renamed, 1);
+    EXPECT_EQ(totals.volumes, 1);
+    EXPECT_EQ(archiveRows(),
+              (std::vector<std::string>{
+                  "整套分卷（共 3 卷）已改名为 setup.part1.rar 等：D:\\g\\x.part1.rar",
+                  "分卷不全，缺少第 2 卷（y.part2.rar），已保留整套分卷：D:\\g\\y.part1.rar"}));
 }
 
 struct HostileCase {
     const char* entry;
     const char* resultName; // empty: the archive stays as it is
+    bool matches = true;    // false: the suffix is no suffix of the entry's characters
 };
 
 class HostileNames : public RenameLoop, public testing::WithParamInterface<HostileCase> {};
@@ -189,7 +273,11 @@ TEST_P(HostileNames, OnlyPlainNamesInTheArchivesOwnFolder) {
     if (expected.empty()) {
         EXPECT_TRUE(files.has("D:\\g\\a.rar"));
         EXPECT_EQ(files.all().size(), 2u);
-        EXPECT_TRUE(lower().empty());
+        std::vector<std::string> told;
+        if (GetParam().matches) {
+            told.push_back(kKeptUnusable + "D:\\g\\a.rar");
+        }
+        EXPECT_EQ(archiveRows(), told);
     } else {
         EXPECT_TRUE(files.has("D:\\g\\" + expected));
         EXPECT_FALSE(files.has("D:\\g\\a.rar"));
@@ -209,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "b.exe",
                                 ""},
                     HostileCase{"x .exe", "x .rar"}, HostileCase{"..exe", "..rar"},
-                    HostileCase{"\x81.exe", ""},
+                    HostileCase{"\x81.exe", "", false},
                     HostileCase{"\xB1\xED\x81\x5C.exe", "\xB1\xED\x81\x5C.rar"}));
 
 TEST_F(RenameLoop, TrailByteBackslashDoesNotSplitTheName) {
@@ -225,6 +313,7 @@ TEST_F(RenameLoop, OverlongNewPathLeavesTheArchiveAlone) {
     lister.add(dir + "a.rar", {std::string(30, 'n') + ".exe"});
     run();
     EXPECT_TRUE(files.has(dir + "a.rar"));
+    EXPECT_EQ(archiveRows(), std::vector<std::string>{kKeptUnusable + dir + "a.rar"});
 }
 
 TEST_F(RenameLoop, VanishedOrChangedFilesArePassedOver) {
@@ -245,12 +334,233 @@ TEST_F(RenameLoop, VanishedOrChangedFilesArePassedOver) {
     EXPECT_TRUE(files.has("D:\\g\\changing.rar"));
 }
 
-TEST_F(RenameLoop, TakenByADirectoryMeansTaken) {
+TEST_F(RenameLoop, FirstMatchingEntryThatGivesAUsableNameDecides) {
     file("D:\\g\\a.rar");
-    files.directories.insert("d:\\g\\tool.rar");
+    lister.add("D:\\g\\a.rar",
+               {"CON.exe", "a?b.exe", "Aux.x.exe", "a<b.exe", "good.exe", "later.exe"});
+    auto totals = run();
+    EXPECT_EQ(totals.renamed, 1);
+    EXPECT_TRUE(files.has("D:\\g\\good.rar"));
+}
+
+TEST_F(RenameLoop, RenameRefusedKeepsTheArchiveAndSaysSo) {
+    file("D:\\g\\a.rar");
     lister.add("D:\\g\\a.rar", {"tool.exe"});
+    files.renameFails = true;
+    auto totals = run();
+    EXPECT_EQ(totals.renameRefused, 1);
+    EXPECT_EQ(archiveRows(),
+              std::vector<std::string>{std::string(rr::rename::kRenameRefused) + "D:\\g\\a.rar"});
+}
+
+// What the file under the new name is decides whether the archive may go.
+struct TakenCase {
+    const char* name;
+    std::function<void(RenameLoop&)> arrange;
+    bool deleted;
+    std::string keptRow; // the row's words when kept
+};
+
+class TakenName : public RenameLoop, public testing::WithParamInterface<TakenCase> {
+public:
+    static const std::string kArchive;
+    static const std::string kHolder;
+};
+const std::string TakenName::kArchive = "D:\\g\\a.rar";
+const std::string TakenName::kHolder = "D:\\g\\tool.rar";
+
+TEST_P(TakenName, OnlyAProvedCopyIsDeleted) {
+    GetParam().arrange(*this);
+    if (!files.has(kArchive)) {
+        file(kArchive, "archive bytes");
+        lister.addEntries(kArchive, {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
+    }
+
+    auto totals = run();
+
+    if (GetParam().deleted) {
+        EXPECT_EQ(files.recycled, std::vector<std::string>{kArchive});
+        EXPECT_EQ(totals.deleted, 1);
+        EXPECT_EQ(archiveRows(), std::vector<std::string>{kNameTaken + kArchive});
+    } else {
+        EXPECT_TRUE(files.recycled.empty());
+        EXPECT_TRUE(files.has(kArchive));
+        EXPECT_EQ(totals.deleted, 0);
+        EXPECT_EQ(archiveRows(), std::vector<std::string>{GetParam().keptRow + kArchive});
+    }
+    EXPECT_TRUE(files.has(kHolder) || files.directories.count("d:\\g\\tool.rar") != 0);
+}
+
+std::string caseName(const testing::TestParamInfo<TakenCase>& info) {
+    return info.param.name;
+}
+
+// The archive holds tool.exe of 5 bytes, CRC CAFEBABE, unless a case lists it otherwise.
+void holder(RenameLoop& t, const std::string& bytes,
+            const std::vector<rr::archiver::ListedEntry>& entries);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakenName,
+    testing::Values(
+        TakenCase{"SameBytes", [](RenameLoop& t) { holder(t, "archive bytes", {}); }, true, ""},
+        TakenCase{"SameEntriesPackedOtherwise",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
+                  },
+                  true, ""},
+        TakenCase{"OtherChecksum",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "CAFEBABF")});
+                  },
+                  false, kKeptDifferent},
+        TakenCase{"OtherSize",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing", {FakeLister::entry("tool.exe", 6, "CAFEBABE")});
+                  },
+                  false, kKeptDifferent},
+        TakenCase{"MoreEntries",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing",
+                             {FakeLister::entry("tool.exe", 5, "CAFEBABE"),
+                              FakeLister::entry("extra.txt", 1, "00000001")});
+                  },
+                  false, kKeptDifferent},
+        TakenCase{"NotAnArchive",
+                  [](RenameLoop& t) {
+                      holder(t, "a text file", {});
+                      t.lister.fail(TakenName::kHolder, ListingFailure::kNotArchive);
+                  },
+                  false, kKeptDifferent},
+        TakenCase{"AFolder", [](RenameLoop& t) { t.files.directories.insert("d:\\g\\tool.rar"); },
+                  false, kKeptDifferent},
+        TakenCase{"HolderCannotBeListed",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing", {});
+                      t.lister.fail(TakenName::kHolder, ListingFailure::kCannotOpen);
+                  },
+                  false, kKeptInDoubt},
+        TakenCase{"HolderCannotBeRead",
+                  [](RenameLoop& t) {
+                      holder(t, "archive bytes", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
+                      t.files.makeUnreadable(TakenName::kHolder);
+                  },
+                  false, kKeptInDoubt},
+        TakenCase{"NameTestFails",
+                  [](RenameLoop& t) {
+                      holder(t, "archive bytes", {});
+                      t.files.makeUnknown(TakenName::kHolder);
+                  },
+                  false, kKeptInDoubt},
+        TakenCase{"HashesOnlyAndOtherBytes",
+                  [](RenameLoop& t) {
+                      t.file(TakenName::kArchive, "archive bytes");
+                      t.lister.addEntries(TakenName::kArchive,
+                                          {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
+                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
+                  },
+                  false, kKeptInDoubt},
+        TakenCase{"HashesOnlyAndSameBytes",
+                  [](RenameLoop& t) {
+                      t.file(TakenName::kArchive, "archive bytes");
+                      t.lister.addEntries(TakenName::kArchive,
+                                          {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
+                      holder(t, "archive bytes", {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
+                  },
+                  true, ""},
+        TakenCase{"ChecksumsOfDifferentKinds",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
+                  },
+                  false, kKeptInDoubt},
+        TakenCase{"UnknownSizes",
+                  [](RenameLoop& t) {
+                      rr::archiver::ListedEntry e = FakeLister::entry("tool.exe", 5, "CAFEBABE");
+                      e.size.reset();
+                      holder(t, "other packing", {e});
+                  },
+                  false, kKeptInDoubt},
+        TakenCase{"HolderChangesWhileCompared",
+                  [](RenameLoop& t) {
+                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
+                      t.lister.duringListing = [&t](const std::string& path) {
+                          if (path == TakenName::kHolder) {
+                              t.files.touch(path);
+                          }
+                      };
+                  },
+                  false, kKeptInDoubt}),
+    caseName);
+
+void holder(RenameLoop& t, const std::string& bytes,
+            const std::vector<rr::archiver::ListedEntry>& entries) {
+    t.files.addFile(TakenName::kHolder, bytes);
+    if (!entries.empty()) {
+        t.lister.addEntries(TakenName::kHolder, entries);
+    }
+}
+
+struct UnreadableCase {
+    ListingFailure failure;
+    const char* reason;
+};
+
+class Unreadable : public RenameLoop, public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(Unreadable, EachReasonHasItsRow) {
+    file("D:\\g\\a.rar");
+    lister.fail("D:\\g\\a.rar", GetParam().failure);
+    auto totals = run();
+    EXPECT_EQ(totals.unreadable, 1);
+    EXPECT_EQ(archiveRows(),
+              std::vector<std::string>{std::string("无法读取（") + GetParam().reason +
+                                       "），已保留：D:\\g\\a.rar"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, Unreadable,
+    testing::Values(UnreadableCase{ListingFailure::kNoArchiver, "找不到压缩程序"},
+                    UnreadableCase{ListingFailure::kCannotOpen, "文件无法打开"},
+                    UnreadableCase{ListingFailure::kNotArchive, "不是RAR压缩包"},
+                    UnreadableCase{ListingFailure::kDamaged, "压缩包已损坏"},
+                    UnreadableCase{ListingFailure::kPassword, "文件名已加密，密码不符"},
+                    UnreadableCase{ListingFailure::kUnsupported, "不支持的压缩格式"},
+                    UnreadableCase{ListingFailure::kTimedOut, "读取超时"},
+                    UnreadableCase{ListingFailure::kTooLarge, "文件列表过大"},
+                    UnreadableCase{ListingFailure::kUnreadable, "无法识别文件列表"}));
+
+TEST_F(RenameLoop, AnArchiveGoneWhenItsListingFailedHasNoRow) {
+    file("D:\\g\\a.rar");
+    lister.fail("D:\\g\\a.rar", ListingFailure::kCannotOpen);
+    lister.duringListing = [this](const std::string& path) { files.remove(path); };
+    auto totals = run();
+    EXPECT_EQ(totals.unreadable, 0);
+    EXPECT_TRUE(archiveRows().empty());
+}
+
+TEST_F(RenameLoop, TheSummaryCountsEveryFate) {
+    const std::vector<rr::archiver::ListedEntry> tool = {
+        FakeLister::entry("tool.exe", 5, "CAFEBABE")};
+    file("D:\\g\\one.rar", "copy");
+    lister.addEntries("D:\\g\\one.rar", tool);
+    lister.addEntries("D:\\g\\tool.rar", tool);
+    file("D:\\g\\two.rar", "copy");
+    lister.addEntries("D:\\g\\two.rar", tool);
+    file("D:\\g\\three.rar", "another");
+    lister.addEntries("D:\\g\\three.rar", {FakeLister::entry("tool.exe", 6, "12345678")});
+    file("D:\\g\\broken.rar");
+    file("D:\\g\\con.rar");
+    lister.add("D:\\g\\con.rar", {"con.exe"});
+    file("D:\\g\\readme.rar");
+    lister.add("D:\\g\\readme.rar", {"readme.txt"});
+    file("D:\\g\\empty.rar");
+    lister.add("D:\\g\\empty.rar", std::vector<std::string>{});
+    file("D:\\g\\notes.txt");
+
     run();
-    EXPECT_EQ(files.recycled, (std::vector<std::string>{"D:\\g\\a.rar"}));
+
+    EXPECT_EQ(lower().back(), "完成：改名 1 个，删除重复 1 个，保留 3 个（无法读取 1，"
+                              "被不同文件占用 1，新名称不可用 1），无匹配文件 2 个。");
+    EXPECT_EQ(lower().size(), 6u);
 }
 
 TEST_F(RenameLoop, StopEndsAfterTheCurrentRow) {

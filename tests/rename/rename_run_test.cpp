@@ -2,8 +2,12 @@
 // program, real archives in a temporary tree.
 
 #include "app/rename_job.h"
+#include "archiver/archive_inspector.h"
+#include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
+#include "platform/work_directory_win.h"
 #include "rar_writer.h"
+#include "rename/run_texts.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
 
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 using rr::ui::UnitId;
 
@@ -125,14 +130,39 @@ protected:
         return cells;
     }
     std::string label3() { return rr::ui::unitsOf(main_).text(UnitId::标签3); }
-    // The lower list's row about `path`, or empty text.
+    // Whether List archive yields each entry's size and CRC, which proving two archives'
+    // entries equal needs.
+    bool listingsCarrySizesAndChecksums() {
+        std::string probe = archive("probe\\probe.rar", archiveOf({"probe.exe"}));
+        rr::archiver::Deployment deployment =
+            rr::archiver::deployArchiver(rr::archiver::archiverImage());
+        rr::platform::WorkDirectory work(deployment.temporaryDirectory);
+        rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+        rr::archiver::Listing listing = inspector.list(probe);
+        bool carried = !listing.entries.empty() && listing.entries[0].size.has_value() &&
+                       !listing.entries[0].checksum.empty();
+        DeleteFileA(probe.c_str());
+        RemoveDirectoryA(at("probe").c_str());
+        return carried;
+    }
+    // The lower list's row about `path` (the words, then the path), or empty text.
     std::string reportOn(const std::string& path) {
         for (const auto& cell : column(UnitId::超级列表框2, 1)) {
-            if (cell.compare(0, path.size() + 1, path + " ") == 0) {
+            if (cell.size() > path.size() &&
+                cell.compare(cell.size() - path.size(), path.size(), path) == 0) {
                 return cell;
             }
         }
         return {};
+    }
+    // The row's words before the path.
+    std::string wordsOn(const std::string& path) {
+        std::string row = reportOn(path);
+        return row.empty() ? row : row.substr(0, row.size() - path.size());
+    }
+    std::string summary() {
+        Names rows = column(UnitId::超级列表框2, 1);
+        return rows.empty() ? std::string() : rows.back();
     }
 
     rr::test::TempFolder folder_;
@@ -141,6 +171,25 @@ protected:
 };
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";
+const std::string kTakenByDifferent(rr::rename::kTakenByDifferent);
+const std::string kTakenInDoubt(rr::rename::kTakenInDoubt);
+const std::string kUnusable(rr::rename::kNameUnusable);
+const std::string kVolume(rr::rename::kVolumeKept);
+const std::string kUnreadable(rr::rename::kUnreadableStart);
+
+std::string renamedTo(const std::string& name) {
+    return "已改名为 " + name + "：";
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// Of two archives that want one name, whichever the folder listed first takes it.
+struct Pair {
+    std::string taker;
+    std::string other;
+};
 
 TEST_F(RenameRun, TheTableOfCases) {
     std::string setup = archive("a.rar", archiveOf({"readme.txt", "setup.exe"}));
@@ -194,23 +243,34 @@ TEST_F(RenameRun, TheTableOfCases) {
     EXPECT_TRUE(exists(at("x .rar")));
     EXPECT_TRUE(exists(at("evil.rar")));
     EXPECT_TRUE(exists(at("dup\\same.rar")));
-    EXPECT_FALSE(exists(dupA) || exists(dupB)) << "one of the pair renamed, the other gone";
+    // Two archives that hold different files of one name: one renamed, the other kept.
+    EXPECT_TRUE(exists(dupA) != exists(dupB)) << "one of the pair renamed, the other kept";
 
-    // Rows of the lower list: one per archive acted on, numbered from 1.
+    // Rows of the lower list: one per archive acted on or kept for a reason, numbered from 1,
+    // the summary last.
     Names reports = column(UnitId::超级列表框2, 1);
-    EXPECT_EQ(reports.size(), 8u);
+    EXPECT_EQ(reports.size(), 16u);
     Names numbers = column(UnitId::超级列表框2, 0);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         EXPECT_EQ(numbers[i], std::to_string(i + 1));
     }
-    EXPECT_EQ(reportOn(setup), setup + " → setup.rar");
-    // Whichever the folder listed first took the name; the other went to the Recycle Bin.
-    bool aFirst = reportOn(dupA) == dupA + " → same.rar";
-    std::string gone = aFirst ? dupB : dupA;
-    EXPECT_EQ(reportOn(gone), gone + "  " + kNameTaken);
-    for (const auto& untouched : {named, text, notArchive, encTheirs, locked, volume1, con}) {
-        EXPECT_EQ(reportOn(untouched), "") << untouched;
+    EXPECT_EQ(reportOn(setup), renamedTo("setup.rar") + setup);
+    std::string kept = exists(dupA) ? dupA : dupB;
+    std::string taker = kept == dupA ? dupB : dupA;
+    EXPECT_EQ(reportOn(taker), renamedTo("same.rar") + taker);
+    EXPECT_EQ(reportOn(kept), kTakenByDifferent + kept);
+    for (const auto& quiet : {named, text}) {
+        EXPECT_EQ(reportOn(quiet), "") << quiet;
     }
+    for (const auto& unreadable : {notArchive, encTheirs, locked}) {
+        EXPECT_TRUE(startsWith(reportOn(unreadable), kUnreadable)) << reportOn(unreadable);
+    }
+    EXPECT_EQ(wordsOn(volume1), kVolume);
+    EXPECT_EQ(wordsOn(volume2), kVolume);
+    EXPECT_EQ(wordsOn(con), kUnusable);
+    EXPECT_EQ(wordsOn(colon), kUnusable);
+    EXPECT_EQ(summary(), "完成：改名 7 个，删除重复 0 个，保留 8 个（无法读取 3，被不同文件占用 1，"
+                         "新名称不可用 2，分卷 2），已是新名称 1 个，无匹配文件 0 个。");
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
     EXPECT_EQ(column(UnitId::超级列表框1, 1).size(), 17u);
 }
@@ -221,7 +281,8 @@ TEST_F(RenameRun, EmptySuffixAndSuffixWithItsDotMatchNothingOrdinary) {
     EXPECT_TRUE(exists(a));
     run(".exe");
     EXPECT_TRUE(exists(a));
-    EXPECT_TRUE(column(UnitId::超级列表框2, 1).empty());
+    EXPECT_EQ(column(UnitId::超级列表框2, 1),
+              Names{"完成：改名 0 个，删除重复 0 个，无匹配文件 1 个。"});
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
 }
 
@@ -236,8 +297,18 @@ TEST_F(RenameRun, WithoutAnArchiverEveryFileStaysAndTheUserIsToldOnce) {
     EXPECT_TRUE(exists(a));
     EXPECT_TRUE(exists(b));
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
-    EXPECT_EQ(column(UnitId::超级列表框2, 1), Names{rr::archiver::kArchiverMissingText});
-    EXPECT_EQ(column(UnitId::超级列表框2, 0), Names{"1"});
+    // Told once for the run, then for each archive left as it was, then the summary.
+    Names rows = column(UnitId::超级列表框2, 1);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], rr::archiver::kArchiverMissingText);
+    EXPECT_EQ(static_cast<int>(std::count(rows.begin(), rows.end(),
+                                          std::string(rr::archiver::kArchiverMissingText))),
+              1);
+    EXPECT_TRUE(startsWith(reportOn(a), kUnreadable)) << reportOn(a);
+    EXPECT_TRUE(startsWith(reportOn(b), kUnreadable)) << reportOn(b);
+    EXPECT_EQ(rows[3],
+              "完成：改名 0 个，删除重复 0 个，保留 2 个（无法读取 2），无匹配文件 0 个。");
+    EXPECT_EQ(column(UnitId::超级列表框2, 0), (Names{"1", "2", "3", "4"}));
 }
 
 TEST_F(RenameRun, FilesThatOnlyLookLikeArchivesAreLeftAlone) {
@@ -254,7 +325,10 @@ TEST_F(RenameRun, FilesThatOnlyLookLikeArchivesAreLeftAlone) {
               DWORD{FILE_ATTRIBUTE_DIRECTORY});
     EXPECT_FALSE(exists(inside));
     EXPECT_TRUE(exists(at("folder.rar\\renamed.rar")));
-    EXPECT_EQ(column(UnitId::超级列表框2, 1), Names{inside + " → renamed.rar"});
+    EXPECT_EQ(reportOn(inside), renamedTo("renamed.rar") + inside);
+    for (const auto& path : {empty, oneByte, signatureOnly}) {
+        EXPECT_TRUE(startsWith(reportOn(path), kUnreadable)) << path;
+    }
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
 }
 
@@ -313,8 +387,139 @@ TEST_F(RenameRun, ADirectoryLinkToAnAncestorIsWalkedPastNotAround) {
     EXPECT_FALSE(exists(top) || exists(inner));
     EXPECT_TRUE(exists(link + "\\setup.rar")) << "the link itself stays";
     EXPECT_EQ(column(UnitId::超级列表框2, 1),
-              (Names{top + " → setup.rar", inner + " → start.rar"}));
+              (Names{renamedTo("setup.rar") + top, renamedTo("start.rar") + inner,
+                     "完成：改名 2 个，删除重复 0 个，无匹配文件 0 个。"}));
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
+}
+
+rar_writer::Archive archiveWith(const std::vector<std::pair<std::string, std::string>>& files,
+                                rar_writer::Format format = rar_writer::Format::Rar4) {
+    rar_writer::Archive a;
+    a.format = format;
+    for (const auto& [name, data] : files) {
+        rar_writer::Item item;
+        item.name = name;
+        item.data = data;
+        a.items.push_back(item);
+    }
+    return a;
+}
+
+// An archive is deleted only when the file that holds its new name is proved a copy of it.
+TEST_F(RenameRun, ATakenNameDeletesOnlyAProvedCopy) {
+    // The same download twice.
+    rar_writer::Archive download = archiveWith({{"setup.exe", "the program"}, {"说明.txt", "x"}});
+    std::string twiceA = archive("twice\\first.rar", download);
+    std::string twiceB = archive("twice\\second.rar", download);
+    // Two programs that both hold setup.exe.
+    std::string programA = archive("programs\\one.rar", archiveWith({{"setup.exe", "one"}}));
+    std::string programB =
+        archive("programs\\two.rar", archiveWith({{"setup.exe", "another program"}}));
+    // The name held by a note, by a locked copy, by an archive that cannot be listed.
+    std::string underNote = archive("note\\a.rar", archiveWith({{"tool.exe", "t"}}));
+    folder_.addFile("note\\tool.rar", "a note the user keeps");
+    rar_writer::Archive lockedCopy = archiveWith({{"tool.exe", "t"}});
+    std::string underLocked = archive("locked\\a.rar", lockedCopy);
+    std::string lockedHolder = archive("locked\\tool.rar", lockedCopy);
+    std::string underUnlistable = archive("unlistable\\a.rar", archiveWith({{"tool.exe", "t"}}));
+    rar_writer::Archive unlistable = archiveWith({{"tool.exe", "t"}});
+    unlistable.headerPassword = "not ours";
+    std::string unlistableHolder = archive("unlistable\\tool.rar", unlistable);
+    // A first matching entry that gives no usable name is passed over.
+    std::string devices =
+        archive("devices\\a.rar", archiveWith({{"CON.exe", "c"}, {"good.exe", "g"}}));
+    // Without sizes in the listing, two programs' entries of one name prove nothing either way.
+    const bool detailed = listingsCarrySizesAndChecksums();
+    std::string noMatch = archive("nomatch.rar", archiveWith({{"readme.txt", "r"}}));
+
+    HANDLE hold = CreateFileA(lockedHolder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+    run();
+    CloseHandle(hold);
+
+    EXPECT_TRUE(exists(at("twice\\setup.rar")));
+    EXPECT_FALSE(exists(twiceA) || exists(twiceB)) << "one renamed, its copy deleted";
+    std::string twiceGone = reportOn(twiceA) == kNameTaken + twiceA ? twiceA : twiceB;
+    EXPECT_EQ(reportOn(twiceGone), kNameTaken + twiceGone);
+
+    EXPECT_TRUE(exists(at("programs\\setup.rar")));
+    EXPECT_TRUE(exists(programA) != exists(programB)) << "one renamed, the other kept";
+    std::string programKept = exists(programA) ? programA : programB;
+    EXPECT_EQ(wordsOn(programKept), detailed ? kTakenByDifferent : kTakenInDoubt);
+
+    for (const auto& kept : {underNote, underLocked, underUnlistable}) {
+        EXPECT_TRUE(exists(kept)) << kept;
+        std::string words = wordsOn(kept);
+        EXPECT_TRUE(words == kTakenByDifferent || words == kTakenInDoubt) << reportOn(kept);
+    }
+    EXPECT_EQ(wordsOn(underLocked), kTakenInDoubt) << "a copy that cannot be read proves nothing";
+    EXPECT_EQ(wordsOn(underUnlistable), kTakenInDoubt);
+    EXPECT_EQ(rar_writer::write(lockedCopy).size(),
+              static_cast<std::size_t>(
+                  std::ifstream(lockedHolder, std::ios::binary | std::ios::ate).tellg()));
+
+    EXPECT_TRUE(exists(at("devices\\good.rar")));
+    EXPECT_FALSE(exists(devices));
+
+    EXPECT_EQ(reportOn(noMatch), "");
+    // The three holders are .rar files of the folder too, and none of them can be listed.
+    for (const auto& holder : {at("note\\tool.rar"), lockedHolder, unlistableHolder}) {
+        EXPECT_TRUE(startsWith(reportOn(holder), kUnreadable)) << holder;
+    }
+    int different = (wordsOn(underNote) == kTakenByDifferent) + (detailed ? 1 : 0);
+    std::string differentText =
+        different == 0 ? std::string() : "被不同文件占用 " + std::to_string(different) + "，";
+    EXPECT_EQ(summary(), "完成：改名 3 个，删除重复 1 个，保留 7 个（无法读取 3，" + differentText +
+                             "无法确认相同 " + std::to_string(4 - different) +
+                             "），无匹配文件 1 个。");
+    EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
+}
+
+// The same files packed once as RAR 1.5-4.x and once as RAR 5.0: other bytes, the same entries.
+TEST_F(RenameRun, TheSameFilesPackedInTheOtherFormatAreACopy) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"setup.exe", "the program's bytes"}, {"data\\readme.txt", "read me"}};
+    std::string old = archive("old.rar", archiveWith(files, rar_writer::Format::Rar4));
+    std::string fresh = archive("new.rar", archiveWith(files, rar_writer::Format::Rar5));
+    if (!listingsCarrySizesAndChecksums()) {
+        GTEST_SKIP() << "List archive does not yet yield entry sizes and checksums";
+    }
+
+    run();
+
+    EXPECT_TRUE(exists(at("setup.rar")));
+    EXPECT_FALSE(exists(old) || exists(fresh)) << "one renamed, the other deleted as a copy";
+    std::string gone = reportOn(old) == kNameTaken + old ? old : fresh;
+    EXPECT_EQ(reportOn(gone), kNameTaken + gone);
+    EXPECT_EQ(summary(), "完成：改名 1 个，删除重复 1 个，无匹配文件 0 个。");
+}
+
+// A directory typed as a relative path is walked as the full path it names, so every row
+// shows where its file is and a copy goes to the Recycle Bin by its full path.
+TEST_F(RenameRun, ARelativeDirectoryPathIsMadeFull) {
+    rar_writer::Archive download = archiveWith({{"setup.exe", "the program"}});
+    std::string a = archive("rel\\a.rar", download);
+    std::string b = archive("rel\\b.rar", download);
+    char previous[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryA(sizeof(previous), previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.path().c_str()));
+    rr::ui::Units& units = rr::ui::unitsOf(main_);
+    units.setText(UnitId::编辑框_路径, ".\\rel\\..\\rel");
+    units.setText(UnitId::编辑框_后缀, "exe");
+    pressRename();
+    bool ended = rr::test::pumpUntil([this] { return !rr::ui::runInProgress(main_); }, 60000);
+    SetCurrentDirectoryA(previous);
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(column(UnitId::超级列表框1, 1).size(), 2u);
+    for (const auto& path : column(UnitId::超级列表框1, 1)) {
+        EXPECT_TRUE(startsWith(path, folder_.path() + "\\rel\\")) << path;
+    }
+    EXPECT_TRUE(exists(at("rel\\setup.rar")));
+    EXPECT_FALSE(exists(a) || exists(b));
+    std::string gone = reportOn(a) == kNameTaken + a ? a : b;
+    EXPECT_EQ(reportOn(gone), kNameTaken + gone);
 }
 
 TEST_F(RenameRun, EmptyFolderStillEndsWithTheClosingMessage) {

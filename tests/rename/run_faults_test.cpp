@@ -146,8 +146,10 @@ struct Fault {
     std::vector<Moment> moments;
     std::function<UniqueHandle(const std::string& root)> strike;
     std::function<void(Tree&)> model;
-    // What the lower list says of the victim after the path and its gap; nothing by default.
-    std::string_view report = {};
+    // The words the lower list's row on the victim may start with, by the moment the fault
+    // struck; no row when the moment is not named. Some reasons depend on how much the listing
+    // tells of a failure, so more than one may be right.
+    std::map<Moment, std::vector<std::string_view>> reports = {};
 };
 
 const std::vector<Fault>& faults() {
@@ -201,8 +203,14 @@ const std::vector<Fault>& faults() {
              return UniqueHandle();
          },
          [](Tree& tree) { tree[kVictim] = replacement(); }},
-        {"ArchiveLocked", kArchiveMoments, lockVictim, [](Tree&) {}},
-        // The name is taken, so the archive would go to the Recycle Bin, but it cannot.
+        // Locked before its listing it cannot be read; after it, it cannot be renamed.
+        {"ArchiveLocked",
+         kArchiveMoments,
+         lockVictim,
+         [](Tree&) {},
+         {{Moment::BeforeListing, {rr::rename::kUnreadableStart}},
+          {Moment::AfterListing, {rr::rename::kRenameRefused}}}},
+        // The name is taken by a file that is no copy of the archive: the archive stays.
         {"NameTakenWhileLocked",
          {Moment::AfterListing},
          [](const std::string& root) {
@@ -210,7 +218,7 @@ const std::vector<Fault>& faults() {
              return lockVictim(root);
          },
          [](Tree& tree) { tree[kVictimTaken] = kTakenBytes; },
-         rr::rename::kNameTakenKept},
+         {{Moment::AfterListing, {rr::rename::kTakenByDifferent, rr::rename::kTakenInDoubt}}}},
     };
     return all;
 }
@@ -333,13 +341,23 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
     const std::vector<std::string>& progress = units.history[UnitId::标签3];
     EXPECT_EQ(std::count(progress.begin(), progress.end(), std::string(rr::rename::kFinished)), 1);
     EXPECT_EQ(units.texts[UnitId::标签3], rr::rename::kFinished);
-    // The victim's folder is listed before the deeper one, so the rows come in this order.
-    std::vector<std::string> reports = {at(kRenamed) + " → setup.rar"};
-    if (!fault.report.empty()) {
-        reports.push_back(at(kVictim) + "  " + std::string(fault.report));
+    // The victim's folder is listed before the deeper one, so the rows come in this order,
+    // the summary last.
+    std::vector<std::string> rows = units.paths(UnitId::超级列表框2);
+    auto told = fault.reports.find(moment);
+    ASSERT_EQ(rows.size(), told == fault.reports.end() ? 3u : 4u) << testing::PrintToString(rows);
+    EXPECT_EQ(rows.front(), "已改名为 setup.rar：" + at(kRenamed));
+    if (told != fault.reports.end()) {
+        const std::string& row = rows[1];
+        bool known =
+            std::any_of(told->second.begin(), told->second.end(),
+                        [&row](std::string_view words) { return row.rfind(words, 0) == 0; });
+        EXPECT_TRUE(known) << row;
+        std::string victim = at(kVictim);
+        EXPECT_EQ(row.substr(row.size() - std::min(row.size(), victim.size())), victim);
     }
-    reports.push_back(at(kLate) + " → late.rar");
-    EXPECT_EQ(units.paths(UnitId::超级列表框2), reports);
+    EXPECT_EQ(rows[rows.size() - 2], "已改名为 late.rar：" + at(kLate));
+    EXPECT_EQ(rows.back().rfind("完成：改名 2 个，删除重复 0 个", 0), 0u) << rows.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RunFaults, testing::ValuesIn(allCases()), caseName);

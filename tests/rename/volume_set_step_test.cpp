@@ -38,7 +38,8 @@ const std::string kSuffix = ".exe";
 class VolumeSetStep : public testing::Test {
 protected:
     // The first matching entry's name, as the loop forms it.
-    static VolumeSets::NameSearch findName(const rr::archiver::Listing& listing) {
+    static VolumeSets::NameSearch findName(const std::string&,
+                                           const rr::archiver::Listing& listing) {
         VolumeSets::NameSearch search;
         for (const auto& entry : listing.entries) {
             if (!rr::cp936::endsWith(entry.name, kSuffix, rr::cp936::Case::IgnoreAscii)) {

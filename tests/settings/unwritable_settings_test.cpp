@@ -207,14 +207,18 @@ TEST(UnwritableSettings, TheRunStillWorksAndTheFailureIsToldOnce) {
     ASSERT_TRUE(tool.pressRenameAndWait());
     EXPECT_FALSE(exists(first));
     EXPECT_TRUE(exists(archives.path() + "\\setup.rar"));
-    EXPECT_EQ(tool.lowerColumn(1), (Names{first + " → setup.rar", rr::settings::kSaveFailedText}));
-    EXPECT_EQ(tool.lowerColumn(0), (Names{"1", "2"}));
+    EXPECT_EQ(tool.lowerColumn(1), (Names{"已改名为 setup.rar：" + first,
+                                          "完成：改名 1 个，删除重复 0 个，无匹配文件 0 个。",
+                                          rr::settings::kSaveFailedText}));
+    EXPECT_EQ(tool.lowerColumn(0), (Names{"1", "2", "3"}));
 
     // The second save fails too, but the user has been told.
     std::string second = archives.path() + "\\b.rar";
     ASSERT_TRUE(archive(second, "tool.exe"));
     ASSERT_TRUE(tool.pressRenameAndWait());
-    EXPECT_EQ(tool.lowerColumn(1), (Names{second + " → tool.rar"}));
+    EXPECT_EQ(tool.lowerColumn(1),
+              (Names{"已改名为 tool.rar：" + second,
+                     "完成：改名 1 个，删除重复 0 个，已是新名称 1 个，无匹配文件 0 个。"}));
 
     EXPECT_EQ(tool.closeAndWait(), 0);
     EXPECT_TRUE(isDirectory(settings)) << "the tool left the folder in its way alone";

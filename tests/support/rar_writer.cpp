@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace rar_writer {
 
@@ -75,15 +76,17 @@ struct Rar4 {
     bool encrypt = false;
     myrar::Rar4Key key;
 
+    // crcCovers: how many bytes of the header its CRC covers; all when 0.
     void block(std::uint8_t type, std::uint16_t flags, const Bytes& body, const std::string& data,
-               bool mayEncrypt = true) {
+               bool mayEncrypt = true, std::size_t crcCovers = 0) {
         Bytes h;
         put(h, 0, 2);
         h.push_back(type);
         put(h, flags, 2);
         put(h, 7 + body.size(), 2);
         h.insert(h.end(), body.begin(), body.end());
-        std::uint16_t crc = static_cast<std::uint16_t>(myrar::crc32(0, h.data() + 2, h.size() - 2));
+        std::size_t covered = crcCovers == 0 ? h.size() : crcCovers;
+        std::uint16_t crc = static_cast<std::uint16_t>(myrar::crc32(0, h.data() + 2, covered - 2));
         h[0] = crc & 0xFF;
         h[1] = crc >> 8;
         if (encrypt && mayEncrypt) {
@@ -115,22 +118,54 @@ struct Rar4 {
         return s;
     }
 
+    // An old-style comment block as it stands inside a main or file header: 13 header bytes
+    // whose CRC covers the 11 after it, then the packed comment.
+    static Bytes oldComment(const PackedComment& c, bool stored) {
+        Bytes b;
+        put(b, 0, 2);
+        b.push_back(0x75);
+        put(b, 0, 2);
+        put(b, 13 + c.packed.size(), 2);
+        put(b, c.text.size(), 2);
+        b.push_back(c.version);
+        b.push_back(stored ? 0x30 : 0x33);
+        put(b, crcOf(c.text) & 0xFFFF, 2);
+        std::uint16_t crc = static_cast<std::uint16_t>(myrar::crc32(0, b.data() + 2, b.size() - 2));
+        b[0] = crc & 0xFF;
+        b[1] = crc >> 8;
+        putBytes(b, c.packed);
+        return b;
+    }
+
+    // The comment an old-layout file header carries, if any.
+    static std::optional<Bytes> oldFileComment(const Item& it) {
+        if (it.packedFileComment)
+            return oldComment(*it.packedFileComment, false);
+        if (it.fileComment)
+            return oldComment(PackedComment{*it.fileComment, *it.fileComment, 20}, true);
+        return std::nullopt;
+    }
+
     void fileLike(std::uint8_t type, const std::string& nameField, std::uint16_t extraFlags,
                   const Item& it, const std::string& subData, const std::string& data,
                   std::uint64_t unpacked, std::uint64_t packed, std::uint8_t method) {
+        const bool old = a.oldVersion != 0;
         bool large = unpacked > 0xFFFFFFFFu || packed > 0xFFFFFFFFu;
         std::uint16_t flags = 0x8000 | extraFlags;
         if (large)
             flags |= 0x100;
         if (it.encrypted)
-            flags |= 0x04 | 0x400;
+            flags |= old ? 0x04 : 0x04 | 0x400;
+        std::optional<Bytes> comment = old && type == 0x74 ? oldFileComment(it) : std::nullopt;
+        if (comment)
+            flags |= 0x08;
         Bytes body;
         put(body, packed & 0xFFFFFFFF, 4);
         put(body, unpacked & 0xFFFFFFFF, 4);
         body.push_back(it.host == Host::Unix ? 3 : 2);
         put(body, crcOf(data), 4);
         put(body, it.dosTime, 4);
-        body.push_back(29);
+        body.push_back(static_cast<std::uint8_t>(old ? a.oldVersion : 29));
         body.push_back(method);
         put(body, nameField.size(), 2);
         put(body, it.attributes, 4);
@@ -139,10 +174,13 @@ struct Rar4 {
             put(body, unpacked >> 32, 4);
         }
         putBytes(body, nameField);
+        const std::size_t crcCovers = 7 + body.size();
         putBytes(body, subData);
-        if (it.encrypted)
+        if (comment)
+            body.insert(body.end(), comment->begin(), comment->end());
+        if (it.encrypted && !old)
             body.insert(body.end(), kSalt, kSalt + 8);
-        block(type, flags, body, data);
+        block(type, flags, body, data, true, comment ? crcCovers : 0);
     }
 
     void service(const std::string& name, const std::string& subData, const std::string& data) {
@@ -163,12 +201,19 @@ struct Rar4 {
             mainFlags |= 0x100;
         if (a.headerPassword)
             mainFlags |= 0x80;
-        block(0x73, mainFlags, Bytes(6, 0), "", false);
+        Bytes mainBody(6, 0);
+        const bool commentInMain = a.oldVersion != 0 && !a.comment.empty();
+        if (commentInMain) {
+            mainFlags |= 0x02;
+            Bytes c = oldComment(PackedComment{a.comment, a.comment, 20}, true);
+            mainBody.insert(mainBody.end(), c.begin(), c.end());
+        }
+        block(0x73, mainFlags, mainBody, "", false, commentInMain ? 13 : 0);
         if (a.headerPassword) {
             encrypt = true;
             myrar::deriveRar4Key(myrar::utf8ToWide(*a.headerPassword), kSalt, key);
         }
-        if (!a.comment.empty())
+        if (!a.comment.empty() && a.oldVersion == 0)
             service("CMT", "", a.comment);
         bool first = true;
         for (const Item& it : a.items) {
@@ -182,7 +227,9 @@ struct Rar4 {
                     c = u'\\';
             std::uint16_t flags = 0;
             std::string nameField = plain;
-            if (!it.rar4PlainName) {
+            if (it.storedName) {
+                nameField = *it.storedName;
+            } else if (!it.rar4PlainName) {
                 flags |= 0x200;
                 nameField = unicodeName(wide, plain);
             }
@@ -201,7 +248,7 @@ struct Rar4 {
             std::uint8_t method = it.declaredSize || it.declaredPacked ? 0x33 : 0x30;
             fileLike(0x74, nameField, flags, it, "", it.data, unpacked, packed, method);
             first = false;
-            if (it.fileComment)
+            if (it.fileComment && a.oldVersion == 0)
                 service("CMT", "", *it.fileComment);
             if (!it.streamName.empty())
                 service("STM", it.streamName, "");
@@ -288,7 +335,7 @@ struct Rar5 {
         putVint(body, it.attributes);
         put(body, dosToUnix(it.dosTime), 4);
         if (!it.blake2)
-            put(body, crcOf(data), 4);
+            put(body, crcOf(it.data), 4);
         putVint(body, comp);
         putVint(body, it.host == Host::Unix ? 1 : 0);
         putVint(body, name.size());
@@ -320,6 +367,33 @@ struct Rar5 {
         fileLike(3, it, name, 0, 0, extra, data);
     }
 
+    // A comment encrypted with AES-256 under the key of `password`, with its encryption record.
+    void encryptedComment(const std::string& text, const std::string& password) {
+        myrar::Rar5Keys commentKeys;
+        myrar::deriveRar5Keys(password, kSalt, kKdfLog2, commentKeys);
+        Bytes plain = padded(Bytes(text.begin(), text.end()));
+        Bytes cipher(plain.size());
+        myrar::crypto::aesCbcEncrypt(commentKeys.key.data(), 32, kIv, plain.data(), plain.size(),
+                                     cipher.data());
+        Item it;
+        it.attributes = 0;
+        it.data = text;
+        it.encrypted = true;
+        fileLike(3, it, "CMT", 0, 0, {}, std::string(cipher.begin(), cipher.end()));
+    }
+
+    // The archive comment with its NUL, its size and CRC counting the NUL, its data area
+    // padded to the cipher's block when the headers are encrypted.
+    void terminatedComment() {
+        Item it;
+        it.attributes = 0;
+        it.data = a.comment + '\0';
+        std::string area = it.data;
+        if (encrypt)
+            area.resize((area.size() + 15) / 16 * 16, '\0');
+        fileLike(3, it, "CMT", 0, 0, {}, area);
+    }
+
     void write() {
         out.insert(out.end(), a.sfxStub.begin(), a.sfxStub.end());
         putBytes(out, std::string("Rar!\x1A\x07\x01\x00", 8));
@@ -349,7 +423,9 @@ struct Rar5 {
         if (archiveFlags & 0x02)
             putVint(main, a.volumeNumber);
         make(1, 0, main, {}, "", false);
-        if (!a.comment.empty())
+        if (!a.comment.empty() && a.rar5CommentTerminated)
+            terminatedComment();
+        else if (!a.comment.empty())
             service("CMT", {}, a.comment);
         bool first = true;
         for (const Item& it : a.items) {
@@ -366,7 +442,9 @@ struct Rar5 {
                 comp = 0;
             fileLike(2, it, it.name, flags, comp, {}, it.data);
             first = false;
-            if (it.fileComment)
+            if (it.fileComment && it.fileCommentPassword)
+                encryptedComment(*it.fileComment, *it.fileCommentPassword);
+            else if (it.fileComment)
                 service("CMT", {}, *it.fileComment);
             if (!it.streamName.empty()) {
                 Bytes extra;

@@ -13,6 +13,14 @@ namespace rar_writer {
 enum class Format { Rar4, Rar5 };
 enum class Host { Windows, Unix };
 
+// A comment packed by the caller: the bytes stored, the text they unpack to, and the unpack
+// version of the packer.
+struct PackedComment {
+    std::string packed;
+    std::string text;
+    std::uint8_t version = 20;
+};
+
 struct Item {
     std::string name; // UTF-8, "/" between folders
     bool directory = false;
@@ -29,9 +37,17 @@ struct Item {
     bool encrypted = false;             // marks the entry encrypted (data is not really encrypted)
     bool splitBefore = false;
     bool splitAfter = false;
-    bool rar4PlainName = false;             // RAR4: code page 936 bytes only, no Unicode form
+    bool rar4PlainName = false; // RAR4: code page 936 bytes only, no Unicode form
+    // RAR4: the name field exactly as given, with no Unicode form: bytes in the maker's
+    // character set, as archivers on Unix-type hosts store them.
+    std::optional<std::string> storedName;
     std::optional<std::string> fileComment; // stored comment of this entry, even an empty one
     std::string streamName;                 // NTFS stream stored with this entry (UTF-8)
+    // RAR 1.5/2.0 layout only: a packed comment inside the file header instead of fileComment.
+    std::optional<PackedComment> packedFileComment;
+    // RAR5: the file comment is encrypted with this password (UTF-8), as a real archiver
+    // encrypts it.
+    std::optional<std::string> fileCommentPassword;
 };
 
 struct Archive {
@@ -46,6 +62,14 @@ struct Archive {
     std::string sfxStub;                       // bytes put before the archive
     std::optional<std::string> headerPassword; // UTF-8; encrypts every header after the main
     bool endBlock = true;
+    // RAR4: 15 or 20 writes the RAR 1.5/2.0 layout: that unpack version in every file header,
+    // no salt for encrypted entries, and comments inside the main and file headers, whose CRC
+    // covers the fixed fields and the name but not the comment.
+    unsigned oldVersion = 0;
+    // RAR5: the comment's data ends with its NUL terminator, counted in its unpacked size, and
+    // in a header-encrypted archive is padded with zeros to the cipher's block, as the archiver
+    // stores it.
+    bool rar5CommentTerminated = false;
 };
 
 std::vector<std::uint8_t> write(const Archive& archive);

@@ -305,7 +305,9 @@ TEST_F(MainWindowTest, CollectionOfAnEmptyFolder) {
     runCollection(folder.path());
     EXPECT_EQ(windowText(unit(UnitId::标签2)), "文件数量：0");
     EXPECT_TRUE(column(UnitId::超级列表框1, 1).empty());
-    EXPECT_TRUE(column(UnitId::超级列表框2, 1).empty());
+    // The run's summary row alone.
+    EXPECT_EQ(column(UnitId::超级列表框2, 1),
+              (std::vector<std::string>{"完成：改名 0 个，删除重复 0 个，无匹配文件 0 个。"}));
     EXPECT_TRUE(IsWindowEnabled(unit(UnitId::按钮2)));
 }
 
@@ -341,7 +343,10 @@ TEST_F(MainWindowTest, CollectionNumbersWithoutPaddingAndASecondRunShowsOnlyItsR
     runCollection(one.path());
     EXPECT_EQ(windowText(unit(UnitId::标签2)), "文件数量：1");
     EXPECT_EQ(column(UnitId::超级列表框1, 1), (std::vector<std::string>{only}));
-    EXPECT_TRUE(column(UnitId::超级列表框2, 1).empty());
+    std::vector<std::string> lower = column(UnitId::超级列表框2, 1);
+    EXPECT_EQ(std::count(lower.begin(), lower.end(), "left from before"), 0);
+    ASSERT_FALSE(lower.empty());
+    EXPECT_EQ(lower.back().rfind("完成：", 0), 0u) << "the run's own rows end with its summary";
 }
 
 TEST_F(MainWindowTest, CollectionOfAMissingFolderOrAnEmptyBox) {
@@ -351,7 +356,9 @@ TEST_F(MainWindowTest, CollectionOfAMissingFolderOrAnEmptyBox) {
     runCollection("");
     EXPECT_EQ(windowText(unit(UnitId::标签2)), "文件数量：0");
     EXPECT_TRUE(column(UnitId::超级列表框1, 1).empty());
-    EXPECT_EQ(column(UnitId::超级列表框2, 1).size(), 1u) << "the empty box is explained";
+    std::vector<std::string> lower = column(UnitId::超级列表框2, 1);
+    ASSERT_EQ(lower.size(), 2u) << "the empty box is explained, then the summary";
+    EXPECT_NE(lower[0].find("未选择目录"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForItsEnd) {
