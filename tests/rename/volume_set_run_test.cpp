@@ -358,6 +358,10 @@ TEST_F(VolumeSetRun, TheTableOfSets) {
     std::string singlePath = save("mixed\\a.rar", single);
     folder_.addFile("mixed\\notes.txt", "hello");
 
+    // A whole set downloaded twice: one copy takes the names, the other goes volume by volume.
+    std::string copyA = saveSet(plain, "copies", "a", "setup.exe");
+    std::string copyB = saveSet(plain, "copies", "b", "setup.exe");
+
     run();
     if (held != INVALID_HANDLE_VALUE) {
         CloseHandle(held);
@@ -381,18 +385,24 @@ TEST_F(VolumeSetRun, TheTableOfSets) {
     EXPECT_EQ(rowsOn(gameSet), Names{renamedAs("game.part1.rar") + gameSet});
     EXPECT_EQ(rowsOn(singlePath), Names{"已改名为 single.rar：" + singlePath});
 
+    EXPECT_EQ(filesIn("copies"), sorted({"setup.part1.rar", "setup.part2.rar", "setup.part3.rar"}));
+    const bool aTook = rowsOn(copyA) == Names{renamedAs("setup.part1.rar") + copyA};
+    const std::string copy = aTook ? copyB : copyA;
+    EXPECT_EQ(rowsOn(aTook ? copyA : copyB).size(), 1u);
+    EXPECT_EQ(rowsOn(copy), Names{"文件已存在！整套分卷（共 3 卷）被删除！" + copy});
+
     // The file holding a set's new name is no archive, and says so in a row of its own.
     const std::string holder = at("taken\\setup.part2.rar");
     ASSERT_EQ(rowsOn(holder).size(), 1u);
     EXPECT_EQ(rowsOn(holder)[0].rfind(std::string(rr::rename::kUnreadableStart), 0), 0u);
 
-    // Every set counts once: eight renamed here and two in the mixed folder, the single
-    // archive; three sets kept, and the holder.
+    // Every set counts once: eight renamed here, two in the mixed folder and one of the
+    // copies, the single archive; the other copy deleted; three sets kept, and the holder.
     ASSERT_FALSE(rows().empty());
     EXPECT_EQ(rows().back(),
-              "完成：改名 11 个，删除重复 0 个，保留 4 个（无法读取 1，被不同文件占用 1，"
+              "完成：改名 12 个，删除重复 1 个，保留 4 个（无法读取 1，被不同文件占用 1，"
               "分卷 1，无法改名 1），无匹配文件 0 个。");
-    EXPECT_EQ(rows().size(), std::size(kCases) + 4 + 1);
+    EXPECT_EQ(rows().size(), std::size(kCases) + 6 + 1);
 }
 
 } // namespace
