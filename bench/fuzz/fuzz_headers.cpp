@@ -26,19 +26,22 @@ constexpr std::size_t kSignatureSize = sizeof(myrar::kRar5Signature);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes;
-    if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0)
+    if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0) {
         bytes.assign(kSignature, kSignature + kSignatureSize);
+    }
     bytes.insert(bytes.end(), data, data + size);
 
     myrar::MemorySource source(bytes.data(), bytes.size());
     myrar::ArchiveReader reader;
     // No password: encrypted headers stop at once instead of spending the key derivation.
-    if (reader.open(source, std::nullopt) != myrar::Status::Ok)
+    if (reader.open(source, std::nullopt) != myrar::Status::Ok) {
         return 0;
+    }
     myrar::Entry e;
     for (std::size_t steps = 0; reader.next(e) == myrar::Status::Ok; ++steps) {
-        if (steps > bytes.size())
+        if (steps > bytes.size()) {
             __builtin_trap(); // a walk must consume bytes at every step
+        }
         myrar::displayName(e);
         myrar::formatDetails(e);
     }

@@ -7,19 +7,21 @@
 #include <cstdint>
 
 namespace {
-constexpr uint64_t kMaxUnpacked = 1u << 18;
+constexpr std::uint64_t kMaxUnpacked = 1u << 18;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 4)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) {
         return 0;
-    const uint8_t control = data[0];
-    uint64_t unpacked = (uint64_t(data[1]) << 16 | uint64_t(data[2]) << 8 | data[3]) % kMaxUnpacked;
+    }
+    const std::uint8_t control = data[0];
+    std::uint64_t unpacked =
+        (std::uint64_t(data[1]) << 16 | std::uint64_t(data[2]) << 8 | data[3]) % kMaxUnpacked;
     data += 4;
     size -= 4;
     std::size_t split = size * (control >> 1) / 128;
-    uint64_t total = 0;
-    myrar::unpack::OutputSink sink = [&](const uint8_t*, std::size_t n) { total += n; };
+    std::uint64_t total = 0;
+    myrar::unpack::OutputSink sink = [&](const std::uint8_t*, std::size_t n) { total += n; };
     static myrar::unpack::Unpack29 unpacker;
     myrar::unpack::UnpackInput in;
     in.version = 29;
@@ -31,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     in.packedSize = size - split;
     in.solid = (control & 1) != 0;
     unpacker.unpack(in, sink);
-    if (total > 2 * unpacked)
+    if (total > 2 * unpacked) {
         __builtin_trap();
+    }
     return 0;
 }

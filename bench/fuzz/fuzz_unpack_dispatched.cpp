@@ -13,20 +13,22 @@
 
 namespace {
 constexpr unsigned kVersion = FUZZ_UNPACK_VERSION;
-constexpr uint64_t kMaxUnpacked = 1u << 18;
-constexpr uint64_t kDictionary = 1u << 18;
+constexpr std::uint64_t kMaxUnpacked = 1u << 18;
+constexpr std::uint64_t kDictionary = 1u << 18;
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 4)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) {
         return 0;
-    const uint8_t control = data[0];
-    uint64_t unpacked = (uint64_t(data[1]) << 16 | uint64_t(data[2]) << 8 | data[3]) % kMaxUnpacked;
+    }
+    const std::uint8_t control = data[0];
+    std::uint64_t unpacked =
+        (std::uint64_t(data[1]) << 16 | std::uint64_t(data[2]) << 8 | data[3]) % kMaxUnpacked;
     data += 4;
     size -= 4;
     std::size_t split = size * (control >> 1) / 128;
-    uint64_t total = 0;
-    myrar::unpack::OutputSink sink = [&](const uint8_t*, std::size_t n) { total += n; };
+    std::uint64_t total = 0;
+    myrar::unpack::OutputSink sink = [&](const std::uint8_t*, std::size_t n) { total += n; };
     // One state for all runs, as one archive would use it: a fresh entry starts it over.
     static myrar::unpack::SolidState state;
     myrar::unpack::UnpackInput in;
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     in.solid = (control & 1) != 0;
     myrar::unpack::unpack(in, state, sink);
     // Never more output than the two entries ask for.
-    if (total > 2 * unpacked)
+    if (total > 2 * unpacked) {
         __builtin_trap();
+    }
     return 0;
 }

@@ -45,24 +45,28 @@ bool isCompressedPlainFile(const myrar::Entry& e) {
 
 int seedsFromArchive(const fs::path& archive, const fs::path& out) {
     myrar::FileSource file;
-    if (!file.open(archive.string()))
+    if (!file.open(archive.string())) {
         return 0;
+    }
     myrar::ArchiveReader reader;
-    if (reader.open(file, std::nullopt) != myrar::Status::Ok)
+    if (reader.open(file, std::nullopt) != myrar::Status::Ok) {
         return 0;
+    }
     int written = 0;
     myrar::Entry e;
     for (int index = 0; reader.next(e) == myrar::Status::Ok; ++index) {
         const auto folder = kFamilyFolder.find(myrar::unpack::familyOf(int(e.unpackVersion)));
-        if (folder == kFamilyFolder.end() || !isCompressedPlainFile(e))
+        if (folder == kFamilyFolder.end() || !isCompressedPlainFile(e)) {
             continue;
+        }
         const std::uint64_t unpacked = std::min(e.unpackedSize, kMaxSeedUnpacked);
         std::vector<std::uint8_t> seed = {0x00, std::uint8_t(unpacked >> 16),
                                           std::uint8_t(unpacked >> 8), std::uint8_t(unpacked)};
         const std::size_t n = std::size_t(std::min(e.packedSize, kMaxSeedBytes));
         seed.resize(seed.size() + n);
-        if (!file.readAt(e.dataOffset, seed.data() + 4, n))
+        if (!file.readAt(e.dataOffset, seed.data() + 4, n)) {
             continue;
+        }
         writeFile(out / folder->second /
                       (archive.filename().string() + "-" + std::to_string(index)),
                   seed);
@@ -75,8 +79,9 @@ int seedFromListing(const fs::path& listing, const fs::path& out) {
     std::ifstream in(listing, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t at = text.find(kArchiveLinePrefix);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return 0;
+    }
     const std::size_t start = at + kArchiveLinePrefix.size();
     const std::size_t end = text.find_first_of("\r\n", start);
     std::string seed = text.substr(start, end - start) + "\n" + text;
@@ -93,18 +98,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path samples = argv[1], golden = argv[2], out = argv[3];
-    for (const auto& [family, folder] : kFamilyFolder)
+    for (const auto& [family, folder] : kFamilyFolder) {
         fs::create_directories(out / folder);
+    }
     fs::create_directories(out / "seeds-listing");
 
     int archives = 0, listings = 0;
     std::error_code ec;
-    for (const auto& item : fs::directory_iterator(samples, ec))
-        if (item.is_regular_file())
+    for (const auto& item : fs::directory_iterator(samples, ec)) {
+        if (item.is_regular_file()) {
             archives += seedsFromArchive(item.path(), out);
-    for (const auto& item : fs::directory_iterator(golden, ec))
-        if (item.is_regular_file())
+        }
+    }
+    for (const auto& item : fs::directory_iterator(golden, ec)) {
+        if (item.is_regular_file()) {
             listings += seedFromListing(item.path(), out);
+        }
+    }
     std::printf("seeds: %d compressed entries, %d listings\n", archives, listings);
     return 0;
 }

@@ -7,9 +7,9 @@
 #include "platform/file_io_win.h"
 #include "platform/process_start_win.h"
 #include "platform/work_directory_win.h"
-#include "rar_writer.h"
 #include "support/host_path.h"
 #include "support/stopwatch.h"
+#include "tests/support/rar_writer.h"
 
 #include <windows.h>
 

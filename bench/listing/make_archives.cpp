@@ -1,6 +1,6 @@
 // Writes the listing benchmark's archives into a folder: big.rar (one stored entry of 2 GiB,
 // its data a hole in a sparse file) and many.rar (20,000 small entries).
-#include "rar_writer.h"
+#include "tests/support/rar_writer.h"
 
 #include <cstdio>
 #include <string>
@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> head = rar_writer::write(big);
     std::string bigPath = dir + "/big.rar";
     if (!rar_writer::saveFile(bigPath, head) ||
-        truncate(bigPath.c_str(), static_cast<off_t>(head.size() + kBig)) != 0)
+        truncate(bigPath.c_str(), static_cast<off_t>(head.size() + kBig)) != 0) {
         return 1;
+    }
 
     rar_writer::Archive many;
     for (int i = 0; i < 20000; ++i) {

@@ -4,11 +4,11 @@
 
 #include "app/rename_job.h"
 #include "platform/process_start_win.h"
-#include "rar_writer.h"
 #include "support/host_path.h"
 #include "support/numbered_tree.h"
 #include "support/press_and_wait.h"
 #include "support/stopwatch.h"
+#include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 

@@ -1,4 +1,4 @@
-#include "fate_check.h"
+#include "bench/soak/fate_check.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // After a run: every file of the soak's tree on disk against the fate it should have met.
 
-#include "soak_tree.h"
+#include "bench/soak/soak_tree.h"
 
 #include <string>
 #include <vector>

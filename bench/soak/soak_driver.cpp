@@ -4,15 +4,15 @@
 // probed for the longest time it took to answer; afterwards every file's fate on disk is
 // checked against the manifest.
 
-#include "fate_check.h"
-#include "list_view_reader.h"
+#include "bench/soak/fate_check.h"
+#include "bench/soak/soak_tree.h"
 #include "platform/unique_handle_win.h"
-#include "process_window.h"
 #include "rename/rename_loop.h"
-#include "soak_tree.h"
 #include "support/host_path.h"
 #include "support/stopwatch.h"
 #include "support/window_prober.h"
+#include "tests/support/list_view_reader.h"
+#include "tests/support/process_window.h"
 #include "ui/main_window_layout.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "soak_tree.h"
+#include "bench/soak/soak_tree.h"
 
-#include "rar_writer.h"
+#include "tests/support/rar_writer.h"
 
 #include <windows.h>
 

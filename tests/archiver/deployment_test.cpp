@@ -1,7 +1,7 @@
 #include "archiver/archive_inspector.h"
 #include "archiver/deployment.h"
 #include "platform/work_directory_win.h"
-#include "temp_tree_win.h"
+#include "tests/archiver/temp_tree_win.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "myrar/checksum/crc32.h"
 #include "myrar/program/listing.h"
 #include "myrar/text/text_codec.h"
-#include "rar_writer.h"
+#include "tests/support/rar_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "archiver/archive_inspector.h"
 #include "platform/work_directory_win.h"
-#include "rar_writer.h"
-#include "temp_tree_win.h"
+#include "tests/archiver/temp_tree_win.h"
+#include "tests/support/rar_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "temp_tree_win.h"
+#include "tests/archiver/temp_tree_win.h"
 
 #include <fstream>
 #include <iterator>

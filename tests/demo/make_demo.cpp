@@ -3,7 +3,7 @@
 // duplicate pair, one already named after its file, one without a matching file, and a file
 // that only looks like an archive.
 
-#include "rar_writer.h"
+#include "tests/support/rar_writer.h"
 
 #include <cstdio>
 #include <string>

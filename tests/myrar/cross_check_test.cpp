@@ -3,10 +3,10 @@
 // volume set from its first volume, so it is asked only about archives that are no volumes).
 // Names are compared as myrar shows them: in code page 936, so what that code page lacks is
 // "?" on both sides.
-#include "fixtures.h"
 #include "myrar/format/archive_reader.h"
 #include "myrar/program/listing.h"
 #include "myrar/text/text_codec.h"
+#include "tests/myrar/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,11 @@ const KnownDifference kKnownDifferences[] = {
 };
 
 const char* knownDifference(const std::string& reader, const std::string& file) {
-    for (const KnownDifference& d : kKnownDifferences)
-        if (reader == d.reader && file == d.file)
+    for (const KnownDifference& d : kKnownDifferences) {
+        if (reader == d.reader && file == d.file) {
             return d.why;
+        }
+    }
     return nullptr;
 }
 
@@ -55,8 +57,9 @@ std::string run(const std::string& command, int& status) {
     }
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
         out.append(buf, n);
+    }
     status = pclose(p);
     return out;
 }
@@ -65,8 +68,9 @@ std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream in(text);
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
         out.push_back(line);
+    }
     return out;
 }
 
@@ -74,9 +78,11 @@ std::vector<std::string> lines(const std::string& text) {
 std::string asShown(const std::string& utf8) {
     std::string shown = myrar::wideToCp936(myrar::withoutSurrogates(myrar::utf8ToWide(utf8)));
     std::string back = myrar::wideToUtf8(myrar::cp936ToWide(shown));
-    for (char& c : back)
-        if (c == '\\')
+    for (char& c : back) {
+        if (c == '\\') {
             c = '/';
+        }
+    }
     return back;
 }
 
@@ -91,26 +97,32 @@ Listed myrarNames(const std::string& path, const std::optional<std::string>& pas
     Listed listed;
     myrar::FileSource source;
     myrar::ArchiveReader reader;
-    if (!source.open(path) || reader.open(source, password.value_or("qk5913")) != myrar::Status::Ok)
+    if (!source.open(path) ||
+        reader.open(source, password.value_or("qk5913")) != myrar::Status::Ok) {
         return listed;
+    }
     listed.read = true;
     listed.volume = reader.info().volume;
     myrar::Entry e;
-    while (reader.next(e) == myrar::Status::Ok)
-        if (e.kind == myrar::EntryKind::File || e.kind == myrar::EntryKind::Directory)
+    while (reader.next(e) == myrar::Status::Ok) {
+        if (e.kind == myrar::EntryKind::File || e.kind == myrar::EntryKind::Directory) {
             listed.names.push_back(
                 asShown(myrar::wideToUtf8(myrar::cp936ToWide(myrar::displayName(e)))));
+        }
+    }
     return listed;
 }
 
 std::optional<std::vector<std::string>> bsdtarNames(const std::string& path) {
     int status = 0;
     std::string out = run("LC_ALL=C.UTF-8 bsdtar -tf '" + path + "' 2>/dev/null", status);
-    if (status != 0 || out.empty())
+    if (status != 0 || out.empty()) {
         return std::nullopt;
+    }
     std::vector<std::string> names;
-    for (const std::string& n : lines(out))
+    for (const std::string& n : lines(out)) {
         names.push_back(asShown(n));
+    }
     return names;
 }
 
@@ -122,15 +134,18 @@ std::optional<std::vector<std::string>> rarfileNames(const std::string& path,
                          "for i in f.infolist(): print(i.filename)\n";
     std::string command = std::string("LC_ALL=C.UTF-8 PYTHONIOENCODING=utf-8 ") + kRarfileLister +
                           " -c '" + script + "' '" + path + "'";
-    if (password)
+    if (password) {
         command += " '" + *password + "'";
+    }
     int status = 0;
     std::string out = run(command + " 2>/dev/null", status);
-    if (status != 0 || out.empty())
+    if (status != 0 || out.empty()) {
         return std::nullopt;
+    }
     std::vector<std::string> names;
-    for (const std::string& n : lines(out))
+    for (const std::string& n : lines(out)) {
         names.push_back(asShown(n));
+    }
     return names;
 }
 
@@ -150,8 +165,9 @@ std::vector<Sample> samples() {
         std::string password;
         std::getline(cols, s.file, '\t');
         std::getline(cols, password, '\t');
-        if (password != "-" && !password.empty())
+        if (password != "-" && !password.empty()) {
             s.password = password;
+        }
         out.push_back(s);
     }
     return out;
@@ -167,31 +183,39 @@ bool haveRarfile() {
 }
 
 TEST(CrossCheck, NamesAgreeWithIndependentReaders) {
-    if (!std::filesystem::exists(kSamples + "/MANIFEST.tsv"))
+    if (!std::filesystem::exists(kSamples + "/MANIFEST.tsv")) {
         GTEST_SKIP() << "shared samples not found at " << kSamples;
+    }
     std::map<std::string, bool> readers = {{"bsdtar", haveBsdtar()}, {"rarfile", haveRarfile()}};
-    if (!readers["bsdtar"] && !readers["rarfile"])
+    if (!readers["bsdtar"] && !readers["rarfile"]) {
         GTEST_SKIP() << "neither bsdtar (libarchive-tools) nor python3-rarfile is installed";
-    for (const auto& [reader, present] : readers)
-        if (!present)
+    }
+    for (const auto& [reader, present] : readers) {
+        if (!present) {
             std::printf("cross-check: %s is not installed, its comparison is skipped\n",
                         reader.c_str());
+        }
+    }
 
     std::map<std::string, int> agreed;
     for (const Sample& s : samples()) {
         SCOPED_TRACE(s.file);
         const std::string path = kSamples + "/" + s.file;
         Listed mine = myrarNames(path, s.password);
-        if (!mine.read)
+        if (!mine.read) {
             continue;
+        }
         std::map<std::string, std::optional<std::vector<std::string>>> theirs;
-        if (readers["bsdtar"])
+        if (readers["bsdtar"]) {
             theirs["bsdtar"] = bsdtarNames(path);
-        if (readers["rarfile"] && !mine.volume)
+        }
+        if (readers["rarfile"] && !mine.volume) {
             theirs["rarfile"] = rarfileNames(path, s.password);
+        }
         for (const auto& [reader, names] : theirs) {
-            if (!names)
+            if (!names) {
                 continue; // that reader could not list it
+            }
             const char* why = knownDifference(reader, s.file);
             if (*names == mine.names) {
                 EXPECT_EQ(why, nullptr) << reader << " now agrees; drop the known difference";
@@ -201,15 +225,18 @@ TEST(CrossCheck, NamesAgreeWithIndependentReaders) {
                             why);
             } else {
                 ADD_FAILURE() << reader << " lists other names";
-                for (const std::string& n : mine.names)
+                for (const std::string& n : mine.names) {
                     std::printf("  myrar:   %s\n", n.c_str());
-                for (const std::string& n : *names)
+                }
+                for (const std::string& n : *names) {
                     std::printf("  %s: %s\n", reader.c_str(), n.c_str());
+                }
             }
         }
     }
-    for (const auto& [reader, count] : agreed)
+    for (const auto& [reader, count] : agreed) {
         std::printf("cross-check: %s agrees on %d samples\n", reader.c_str(), count);
+    }
     EXPECT_GT(agreed["bsdtar"] + agreed["rarfile"], 0);
 }
 
@@ -217,8 +244,9 @@ TEST(CrossCheck, NamesAgreeWithIndependentReaders) {
 // inside the main and file headers where they are stored (packed ones rarfile cannot unpack).
 // bsdtar refuses these headers: it takes a header CRC to cover the comment too.
 TEST(CrossCheck, OldLayoutFixturesReadTheSameInRarfile) {
-    if (!haveRarfile())
+    if (!haveRarfile()) {
         GTEST_SKIP() << "python3-rarfile is not installed";
+    }
     fixtures::TempDir dir;
     for (unsigned version : {15u, 20u}) {
         SCOPED_TRACE(version);

@@ -1,7 +1,7 @@
 // The Windows myrar.exe, started as the tool starts it, prints the golden listings byte for
 // byte: code page 936 names through the Windows converters, CR LF line ends, no console
 // translation.
-#include "fixtures.h"
+#include "tests/myrar/fixtures.h"
 
 #include <windows.h>
 
@@ -16,9 +16,11 @@ using rar_writer::Format;
 
 // Build paths are Unix paths; Wine shows the Unix root as drive Z:.
 std::string windowsPath(std::string p) {
-    for (char& c : p)
-        if (c == '/')
+    for (char& c : p) {
+        if (c == '/') {
             c = '\\';
+        }
+    }
     return p.size() > 1 && p[0] == '\\' ? "Z:" + p : p;
 }
 
@@ -39,8 +41,9 @@ bool run(const std::string& commandLine, const std::string& dir, ProcessRun& res
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
         return false;
+    }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -59,8 +62,9 @@ bool run(const std::string& commandLine, const std::string& dir, ProcessRun& res
     }
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
+    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) {
         result.out.append(buf, got);
+    }
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &result.exitCode);
     CloseHandle(pi.hProcess);

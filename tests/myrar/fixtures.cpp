@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "tests/myrar/fixtures.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,15 +123,17 @@ Archive oldLayout(unsigned version) {
     readme.fileComment = "说明\r\n第二行";
     Item secret = file(u8"游戏/setup.exe", "xyz");
     secret.encrypted = true;
-    if (version >= 20)
+    if (version >= 20) {
         secret.packedFileComment =
             rar_writer::PackedComment{std::string(kPacked20, sizeof kPacked20 - 1), kPacked20Text};
-    else
+    } else {
         secret.fileComment = "加密文件的注释";
+    }
     Item plain = file("plain.dat", "p");
     a.items = {readme, secret, plain};
-    for (Item& it : a.items)
+    for (Item& it : a.items) {
         it.rar4PlainName = true; // these versions stored no Unicode names
+    }
     return a;
 }
 
@@ -140,8 +142,9 @@ Archive terminatedComment5(bool encryptedHeaders) {
     a.format = Format::Rar5;
     a.rar5CommentTerminated = true;
     a.comment = u8"注释第一行\r\nsecond line";
-    if (encryptedHeaders)
+    if (encryptedHeaders) {
         a.headerPassword = "qk5913";
+    }
     a.items.push_back(file("game.exe", "mz"));
     return a;
 }
@@ -199,8 +202,9 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    if (!dir_.empty())
+    if (!dir_.empty()) {
         std::filesystem::remove_all(dir_, ec);
+    }
 }
 
 std::string TempDir::save(const std::string& name, const Archive& a) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Archives the listing tests share, made with the test-only writer.
 
-#include "rar_writer.h"
+#include "tests/support/rar_writer.h"
 
 #include <string>
 

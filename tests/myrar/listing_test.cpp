@@ -1,7 +1,7 @@
-#include "fixtures.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
+#include "tests/myrar/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +74,17 @@ TEST(Listing, GoldenListings) {
         EXPECT_EQ(listIn(dir, c.archiveName, kPassword, out), myrar::kExitOk);
         EXPECT_EQ(out.err, "");
         std::string golden = kGoldenDir + c.archiveName + ".txt";
-        if (rewrite)
+        if (rewrite) {
             std::ofstream(golden, std::ios::binary) << out.out;
+        }
         EXPECT_EQ(out.out, readAll(golden));
     }
 }
 
 TEST(Listing, WriterArchivesReadTheSameInAnIndependentReader) {
-    if (std::system("bsdtar --version >/dev/null 2>&1") != 0)
+    if (std::system("bsdtar --version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed";
+    }
     TempDir dir;
     struct Case {
         const char* name;
@@ -102,12 +104,14 @@ TEST(Listing, WriterArchivesReadTheSameInAnIndependentReader) {
         std::string got;
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
             got.append(buf, n);
+        }
         pclose(p);
         // bsdtar cannot read the Unicode form of a plain code-page name; compare the rest.
-        if (got.size() > c.expected.size())
+        if (got.size() > c.expected.size()) {
             got.resize(c.expected.size());
+        }
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -415,8 +419,9 @@ TEST(Listing, UnixHostNamesInUtf8AreConverted) {
     EXPECT_EQ(listIn(dir, "u.rar", kPassword, out), myrar::kExitOk);
     for (const std::string& line : {std::string(" 游戏.exe\r\n"), std::string(" emoji ? ?.txt\r\n"),
                                     std::string(" 说明.txt\r\n"), std::string(u8" 窗口.exe\r\n"),
-                                    std::string(" plain.sh\r\n")})
+                                    std::string(" plain.sh\r\n")}) {
         EXPECT_NE(out.out.find(line), std::string::npos) << line;
+    }
 }
 
 } // namespace

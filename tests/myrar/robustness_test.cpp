@@ -1,7 +1,7 @@
 // Truncated and corrupted archives: the readers end every walk with a status, within a
 // number of steps bounded by the input's size, and never read out of bounds (ASan).
-#include "fixtures.h"
 #include "myrar/format/archive_reader.h"
+#include "tests/myrar/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,16 @@ namespace {
 std::size_t walk(const std::vector<std::uint8_t>& bytes) {
     myrar::MemorySource source(bytes);
     myrar::ArchiveReader reader;
-    if (reader.open(source, std::string("qk5913")) != myrar::Status::Ok)
+    if (reader.open(source, std::string("qk5913")) != myrar::Status::Ok) {
         return 0;
+    }
     myrar::Entry e;
     std::size_t steps = 0;
     while (reader.next(e) == myrar::Status::Ok) {
         ++steps;
-        if (steps > bytes.size())
+        if (steps > bytes.size()) {
             break;
+        }
     }
     return steps;
 }

@@ -23,9 +23,11 @@ const char* const kNamesDiffer[] = {"read_format_rar5_decode_number_out_of_bound
                                     "read_format_rar5_zip_in_rar.rar"};
 
 bool namesDiffer(const std::string& file) {
-    for (const char* f : kNamesDiffer)
-        if (file == f)
+    for (const char* f : kNamesDiffer) {
+        if (file == f) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -39,8 +41,9 @@ std::vector<std::string> splitAt(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::stringstream in(s);
     std::string piece;
-    while (std::getline(in, piece, sep))
+    while (std::getline(in, piece, sep)) {
         out.push_back(piece);
+    }
     return out;
 }
 
@@ -51,13 +54,16 @@ std::vector<Sample> manifest() {
     std::getline(in, line); // column titles
     while (std::getline(in, line)) {
         auto cols = splitAt(line, '\t');
-        if (cols.size() < 3)
+        if (cols.size() < 3) {
             continue;
+        }
         Sample s{cols[0], std::nullopt, std::nullopt};
-        if (cols[1] != "-")
+        if (cols[1] != "-") {
             s.password = cols[1];
-        if (cols[2] != "-")
+        }
+        if (cols[2] != "-") {
             s.names = splitAt(cols[2], '|');
+        }
         out.push_back(s);
     }
     return out;
@@ -68,19 +74,24 @@ std::vector<std::string> entryNames(const std::string& path,
                                     const std::optional<std::string>& password) {
     std::vector<std::string> names;
     myrar::FileSource source;
-    if (!source.open(path))
+    if (!source.open(path)) {
         return names;
+    }
     myrar::ArchiveReader reader;
-    if (reader.open(source, password) != myrar::Status::Ok)
+    if (reader.open(source, password) != myrar::Status::Ok) {
         return names;
+    }
     myrar::Entry e;
     while (reader.next(e) == myrar::Status::Ok) {
-        if (e.kind != myrar::EntryKind::File && e.kind != myrar::EntryKind::Directory)
+        if (e.kind != myrar::EntryKind::File && e.kind != myrar::EntryKind::Directory) {
             continue;
+        }
         std::string n = e.hasUnicodeName ? myrar::wideToUtf8(e.unicodeName) : e.rawName;
-        for (char& c : n)
-            if (c == '\\')
+        for (char& c : n) {
+            if (c == '\\') {
                 c = '/';
+            }
+        }
         names.push_back(n);
     }
     return names;
@@ -89,8 +100,9 @@ std::vector<std::string> entryNames(const std::string& path,
 class Samples : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kSamples + "/MANIFEST.tsv"))
+        if (!std::filesystem::exists(kSamples + "/MANIFEST.tsv")) {
             GTEST_SKIP() << "shared samples not found at " << kSamples;
+        }
     }
 };
 
@@ -105,8 +117,9 @@ TEST_F(Samples, EveryOneListsQuicklyWithTheIndependentReadersNames) {
         auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(10));
         EXPECT_EQ(out.out.compare(0, myrar::bannerLines().size(), myrar::bannerLines()), 0);
-        if (!s.names || namesDiffer(s.file))
+        if (!s.names || namesDiffer(s.file)) {
             continue;
+        }
         ++withNames;
         // Some samples are damaged after their entries: listed, then reported.
         EXPECT_TRUE(code == myrar::kExitOk || code == myrar::kExitDamaged) << out.err;
@@ -118,8 +131,9 @@ TEST_F(Samples, EveryOneListsQuicklyWithTheIndependentReadersNames) {
 TEST_F(Samples, EncryptedNamesNeedTheirPassword) {
     int seen = 0;
     for (const Sample& s : manifest()) {
-        if (!s.password || s.file.find("encrypted_filenames") == std::string::npos)
+        if (!s.password || s.file.find("encrypted_filenames") == std::string::npos) {
             continue;
+        }
         SCOPED_TRACE(s.file);
         ++seen;
         std::string path = kSamples + "/" + s.file;

@@ -1,6 +1,6 @@
 #include "rename/duplicate_rule.h"
 
-#include "fake_files.h"
+#include "tests/rename/fake_files.h"
 
 #include <gtest/gtest.h>
 

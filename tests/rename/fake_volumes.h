@@ -1,7 +1,7 @@
 #pragma once
 // Volumes of a set as the fakes hold them: a file, and the listing the archiver would give.
 
-#include "fake_files.h"
+#include "tests/rename/fake_files.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "rename/rename_loop.h"
 
-#include "fake_files.h"
-#include "fake_volumes.h"
 #include "support/fake_units.h"
+#include "tests/rename/fake_files.h"
+#include "tests/rename/fake_volumes.h"
 
 #include <gtest/gtest.h>
 

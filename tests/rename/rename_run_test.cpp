@@ -6,8 +6,8 @@
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
 #include "platform/work_directory_win.h"
-#include "rar_writer.h"
 #include "rename/run_texts.h"
+#include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
 

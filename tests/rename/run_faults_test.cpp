@@ -6,14 +6,14 @@
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
-#include "fake_units.h"
 #include "platform/directory_lister_win.h"
 #include "platform/file_operations_win.h"
 #include "platform/unique_handle_win.h"
 #include "platform/work_directory_win.h"
-#include "rar_writer.h"
 #include "rename/collection.h"
 #include "rename/rename_loop.h"
+#include "tests/support/fake_units.h"
+#include "tests/support/rar_writer.h"
 #include "ui/window_test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // its own in one tree and one run covers them all, as a user's download folder would.
 
 #include "app/rename_job.h"
-#include "rar_writer.h"
 #include "rename/run_texts.h"
+#include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
 

@@ -1,10 +1,10 @@
 #include "rename/volume_set_report.h"
 #include "rename/volume_set_step.h"
 
-#include "fake_files.h"
-#include "fake_volumes.h"
 #include "platform/cp936_text.h"
 #include "rename/new_name.h"
+#include "tests/rename/fake_files.h"
+#include "tests/rename/fake_volumes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "rename/volume_name.h"
 #include "rename/volume_set.h"
 
-#include "fake_files.h"
-#include "fake_volumes.h"
+#include "tests/rename/fake_files.h"
+#include "tests/rename/fake_volumes.h"
 
 #include <gtest/gtest.h>
 

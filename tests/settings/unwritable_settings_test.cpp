@@ -2,13 +2,13 @@
 // from outside as a user would. Under Wine we run as root, so a read-only file would still be
 // written; a folder named peizhi.ini stops every write for anyone.
 
-#include "list_view_reader.h"
 #include "platform/unique_handle_win.h"
-#include "process_window.h"
-#include "rar_writer.h"
 #include "rename/rename_loop.h"
 #include "settings/settings_keeper.h"
-#include "temp_tree_win.h"
+#include "tests/archiver/temp_tree_win.h"
+#include "tests/support/list_view_reader.h"
+#include "tests/support/process_window.h"
+#include "tests/support/rar_writer.h"
 #include "ui/main_window_layout.h"
 #include "ui/window_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "list_view_reader.h"
+#include "tests/support/list_view_reader.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "process_window.h"
+#include "tests/support/process_window.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "rar_writer.h"
+#include "tests/support/rar_writer.h"
 
 #include "myrar/checksum/crc32.h"
 #include "myrar/crypto/crypto.h"
@@ -16,8 +16,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void put(Bytes& b, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
 }
 
 void putBytes(Bytes& b, const std::string& s) {
@@ -28,8 +29,9 @@ void putVint(Bytes& b, std::uint64_t v) {
     do {
         std::uint8_t byte = v & 0x7F;
         v >>= 7;
-        if (v)
+        if (v) {
             byte |= 0x80;
+        }
         b.push_back(byte);
     } while (v);
 }
@@ -139,10 +141,12 @@ struct Rar4 {
 
     // The comment an old-layout file header carries, if any.
     static std::optional<Bytes> oldFileComment(const Item& it) {
-        if (it.packedFileComment)
+        if (it.packedFileComment) {
             return oldComment(*it.packedFileComment, false);
-        if (it.fileComment)
+        }
+        if (it.fileComment) {
             return oldComment(PackedComment{*it.fileComment, *it.fileComment, 20}, true);
+        }
         return std::nullopt;
     }
 
@@ -152,13 +156,16 @@ struct Rar4 {
         const bool old = a.oldVersion != 0;
         bool large = unpacked > 0xFFFFFFFFu || packed > 0xFFFFFFFFu;
         std::uint16_t flags = 0x8000 | extraFlags;
-        if (large)
+        if (large) {
             flags |= 0x100;
-        if (it.encrypted)
+        }
+        if (it.encrypted) {
             flags |= old ? 0x04 : 0x04 | 0x400;
+        }
         std::optional<Bytes> comment = old && type == 0x74 ? oldFileComment(it) : std::nullopt;
-        if (comment)
+        if (comment) {
             flags |= 0x08;
+        }
         Bytes body;
         put(body, packed & 0xFFFFFFFF, 4);
         put(body, unpacked & 0xFFFFFFFF, 4);
@@ -176,10 +183,12 @@ struct Rar4 {
         putBytes(body, nameField);
         const std::size_t crcCovers = 7 + body.size();
         putBytes(body, subData);
-        if (comment)
+        if (comment) {
             body.insert(body.end(), comment->begin(), comment->end());
-        if (it.encrypted && !old)
+        }
+        if (it.encrypted && !old) {
             body.insert(body.end(), kSalt, kSalt + 8);
+        }
         block(type, flags, body, data, true, comment ? crcCovers : 0);
     }
 
@@ -193,14 +202,18 @@ struct Rar4 {
         out.insert(out.end(), a.sfxStub.begin(), a.sfxStub.end());
         putBytes(out, std::string("Rar!\x1A\x07\x00", 7));
         std::uint16_t mainFlags = 0;
-        if (a.volume)
+        if (a.volume) {
             mainFlags |= 0x01 | 0x10;
-        if (a.solid)
+        }
+        if (a.solid) {
             mainFlags |= 0x08;
-        if (a.firstVolume)
+        }
+        if (a.firstVolume) {
             mainFlags |= 0x100;
-        if (a.headerPassword)
+        }
+        if (a.headerPassword) {
             mainFlags |= 0x80;
+        }
         Bytes mainBody(6, 0);
         const bool commentInMain = a.oldVersion != 0 && !a.comment.empty();
         if (commentInMain) {
@@ -213,18 +226,23 @@ struct Rar4 {
             encrypt = true;
             myrar::deriveRar4Key(myrar::utf8ToWide(*a.headerPassword), kSalt, key);
         }
-        if (!a.comment.empty() && a.oldVersion == 0)
+        if (!a.comment.empty() && a.oldVersion == 0) {
             service("CMT", "", a.comment);
+        }
         bool first = true;
         for (const Item& it : a.items) {
             std::u16string wide = myrar::utf8ToWide(it.name);
             std::string plain = myrar::wideToCp936(wide);
-            for (char& c : plain)
-                if (c == '/')
+            for (char& c : plain) {
+                if (c == '/') {
                     c = '\\';
-            for (char16_t& c : wide)
-                if (c == u'/')
+                }
+            }
+            for (char16_t& c : wide) {
+                if (c == u'/') {
                     c = u'\\';
+                }
+            }
             std::uint16_t flags = 0;
             std::string nameField = plain;
             if (it.storedName) {
@@ -233,28 +251,36 @@ struct Rar4 {
                 flags |= 0x200;
                 nameField = unicodeName(wide, plain);
             }
-            if (it.directory)
+            if (it.directory) {
                 flags |= 0xE0;
-            if (it.splitBefore)
+            }
+            if (it.splitBefore) {
                 flags |= 0x01;
-            if (it.splitAfter)
+            }
+            if (it.splitAfter) {
                 flags |= 0x02;
-            if (a.solid && !first)
+            }
+            if (a.solid && !first) {
                 flags |= 0x10;
+            }
             std::uint64_t unpacked = it.declaredSize.value_or(it.data.size());
             std::uint64_t packed = it.declaredPacked.value_or(it.data.size());
-            if (it.unknownSize)
+            if (it.unknownSize) {
                 unpacked = kRar4UnknownSize;
+            }
             std::uint8_t method = it.declaredSize || it.declaredPacked ? 0x33 : 0x30;
             fileLike(0x74, nameField, flags, it, "", it.data, unpacked, packed, method);
             first = false;
-            if (it.fileComment && a.oldVersion == 0)
+            if (it.fileComment && a.oldVersion == 0) {
                 service("CMT", "", *it.fileComment);
-            if (!it.streamName.empty())
+            }
+            if (!it.streamName.empty()) {
                 service("STM", it.streamName, "");
+            }
         }
-        if (!a.endBlock)
+        if (!a.endBlock) {
             return;
+        }
         Bytes body;
         std::uint16_t endFlags = a.moreVolumes ? 0x01 : 0;
         if (a.volume) {
@@ -297,15 +323,19 @@ struct Rar5 {
               const std::string& data, bool hasData) {
         Bytes h;
         putVint(h, type);
-        if (!extra.empty())
+        if (!extra.empty()) {
             flags |= 0x01;
-        if (hasData)
+        }
+        if (hasData) {
             flags |= 0x02;
+        }
         putVint(h, flags);
-        if (!extra.empty())
+        if (!extra.empty()) {
             putVint(h, extra.size());
-        if (hasData)
+        }
+        if (hasData) {
             putVint(h, data.size());
+        }
         h.insert(h.end(), body.begin(), body.end());
         h.insert(h.end(), extra.begin(), extra.end());
         header(h, data);
@@ -324,18 +354,22 @@ struct Rar5 {
                   const std::string& data) {
         Bytes body;
         std::uint64_t fileFlags = 0x02;
-        if (!it.blake2)
+        if (!it.blake2) {
             fileFlags |= 0x04;
-        if (it.directory)
+        }
+        if (it.directory) {
             fileFlags |= 0x01;
-        if (it.unknownSize)
+        }
+        if (it.unknownSize) {
             fileFlags |= 0x08;
+        }
         putVint(body, fileFlags);
         putVint(body, it.declaredSize.value_or(it.data.size()));
         putVint(body, it.attributes);
         put(body, dosToUnix(it.dosTime), 4);
-        if (!it.blake2)
+        if (!it.blake2) {
             put(body, crcOf(it.data), 4);
+        }
         putVint(body, comp);
         putVint(body, it.host == Host::Unix ? 1 : 0);
         putVint(body, name.size());
@@ -389,8 +423,9 @@ struct Rar5 {
         it.attributes = 0;
         it.data = a.comment + '\0';
         std::string area = it.data;
-        if (encrypt)
+        if (encrypt) {
             area.resize((area.size() + 15) / 16 * 16, '\0');
+        }
         fileLike(3, it, "CMT", 0, 0, {}, area);
     }
 
@@ -413,39 +448,49 @@ struct Rar5 {
         }
         Bytes main;
         std::uint64_t archiveFlags = 0;
-        if (a.volume)
+        if (a.volume) {
             archiveFlags |= 0x01;
-        if (a.volume && a.volumeNumber > 0)
+        }
+        if (a.volume && a.volumeNumber > 0) {
             archiveFlags |= 0x02;
-        if (a.solid)
+        }
+        if (a.solid) {
             archiveFlags |= 0x04;
+        }
         putVint(main, archiveFlags);
-        if (archiveFlags & 0x02)
+        if (archiveFlags & 0x02) {
             putVint(main, a.volumeNumber);
+        }
         make(1, 0, main, {}, "", false);
-        if (!a.comment.empty() && a.rar5CommentTerminated)
+        if (!a.comment.empty() && a.rar5CommentTerminated) {
             terminatedComment();
-        else if (!a.comment.empty())
+        } else if (!a.comment.empty()) {
             service("CMT", {}, a.comment);
+        }
         bool first = true;
         for (const Item& it : a.items) {
             std::uint64_t flags = 0;
-            if (it.splitBefore)
+            if (it.splitBefore) {
                 flags |= 0x08;
-            if (it.splitAfter)
+            }
+            if (it.splitAfter) {
                 flags |= 0x10;
+            }
             std::uint64_t method = it.declaredSize || it.declaredPacked ? 3 : 0;
             std::uint64_t comp = method << 7;
-            if (a.solid && !first)
+            if (a.solid && !first) {
                 comp |= 0x40;
-            if (it.directory)
+            }
+            if (it.directory) {
                 comp = 0;
+            }
             fileLike(2, it, it.name, flags, comp, {}, it.data);
             first = false;
-            if (it.fileComment && it.fileCommentPassword)
+            if (it.fileComment && it.fileCommentPassword) {
                 encryptedComment(*it.fileComment, *it.fileCommentPassword);
-            else if (it.fileComment)
+            } else if (it.fileComment) {
                 service("CMT", {}, *it.fileComment);
+            }
             if (!it.streamName.empty()) {
                 Bytes extra;
                 Bytes nameBytes;
@@ -454,8 +499,9 @@ struct Rar5 {
                 service("STM", extra, "");
             }
         }
-        if (!a.endBlock)
+        if (!a.endBlock) {
             return;
+        }
         Bytes end;
         putVint(end, a.moreVolumes ? 1 : 0);
         make(5, 0, end, {}, "", false);
@@ -477,8 +523,9 @@ std::vector<std::uint8_t> write(const Archive& archive) {
 
 bool saveFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!f) {
         return false;
+    }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }

@@ -1,10 +1,10 @@
 #include "app/rename_job.h"
+#include "tests/ui/window_test_support.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 #include "ui/tab_order.h"
 #include "ui/window_units.h"
-#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 

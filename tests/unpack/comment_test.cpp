@@ -2,7 +2,7 @@
 // the real packed comment of a sample archive.
 #include "myrar/checksum/crc32.h"
 #include "myrar/unpack/comment.h"
-#include "sample_walker.h"
+#include "tests/unpack/sample_walker.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using namespace myrar::unpack;
 
 TEST(Comment, StoredTextIsCheckedAgainstItsCrc) {
     const std::string body = "hello\r\n\x1A tail";
-    std::vector<uint8_t> bytes(body.begin(), body.end());
+    std::vector<std::uint8_t> bytes(body.begin(), body.end());
     PackedComment c;
     c.stored = true;
     c.packed = bytes.data();
@@ -25,7 +25,7 @@ TEST(Comment, StoredTextIsCheckedAgainstItsCrc) {
     c.unpackedSize = bytes.size();
     c.hasCrc = true;
     c.crc = crc32(bytes.data(), bytes.size());
-    std::vector<uint8_t> text;
+    std::vector<std::uint8_t> text;
     ASSERT_EQ(unpackComment(c, text), Status::Ok);
     EXPECT_EQ(text, bytes); // exactly as stored, Ctrl-Z and all
 
@@ -52,13 +52,13 @@ TEST(Comment, MessagesAreChineseInCodePage936) {
 }
 
 TEST(Comment, UnknownVersionsAndBrokenDataAreNotText) {
-    std::vector<uint8_t> junk(40, 0xA5);
+    std::vector<std::uint8_t> junk(40, 0xA5);
     PackedComment c;
     c.packed = junk.data();
     c.packedSize = junk.size();
     c.unpackedSize = 100;
     c.version = 13;
-    std::vector<uint8_t> text;
+    std::vector<std::uint8_t> text;
     EXPECT_EQ(unpackComment(c, text), Status::Unsupported);
     for (int version : {15, 20, 29, 50}) {
         c.version = version;
@@ -71,15 +71,17 @@ TEST(Comment, UnknownVersionsAndBrokenDataAreNotText) {
 TEST(Comment, RealPackedCommentOfASampleUnpacks) {
     const std::filesystem::path path =
         std::filesystem::path(RR_SAMPLES_DIR) / "read_format_rar_subblock.rar";
-    if (!std::filesystem::exists(path))
+    if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
+    }
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     sample_walker::Archive a = sample_walker::walk(file);
     int found = 0;
     for (const sample_walker::Entry& e : a.entries) {
-        if (!e.service || e.name != "CMT")
+        if (!e.service || e.name != "CMT") {
             continue;
+        }
         ++found;
         PackedComment c;
         c.version = e.version;
@@ -90,7 +92,7 @@ TEST(Comment, RealPackedCommentOfASampleUnpacks) {
         c.unpackedSize = e.unpackedSize;
         c.hasCrc = e.hasCrc;
         c.crc = e.crc;
-        std::vector<uint8_t> text;
+        std::vector<std::uint8_t> text;
         ASSERT_EQ(unpackComment(c, text), Status::Ok);
         EXPECT_EQ(text.size(), e.unpackedSize);
         EXPECT_FALSE(e.stored); // this one really is packed

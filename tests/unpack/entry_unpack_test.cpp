@@ -23,34 +23,38 @@ struct Tally {
     int failed = 0;
 };
 
-Tally unpackAll(const fs::path& path, std::vector<std::vector<uint8_t>>* comments = nullptr) {
+Tally unpackAll(const fs::path& path, std::vector<std::vector<std::uint8_t>>* comments = nullptr) {
     Tally t;
     FileSource source;
-    if (!source.open(path.string()))
+    if (!source.open(path.string())) {
         return t;
+    }
     ArchiveReader reader;
-    if (reader.open(source, std::nullopt) != Status::Ok)
+    if (reader.open(source, std::nullopt) != Status::Ok) {
         return t;
+    }
     SolidState state;
     Entry e;
     while (reader.next(e) == Status::Ok) {
         if (e.kind == EntryKind::ArchiveComment || e.kind == EntryKind::FileComment) {
-            std::vector<uint8_t> text;
+            std::vector<std::uint8_t> text;
             if (unpackEntryComment(source, e, std::nullopt, text) == Status::Ok) {
                 ++t.passed;
-                if (comments)
+                if (comments) {
                     comments->push_back(text);
+                }
             } else {
                 ++t.failed;
             }
             continue;
         }
         if (e.kind != EntryKind::File || e.encryption.encrypted || e.splitBefore || e.splitAfter ||
-            !e.hasCrc || (e.packedSize != e.unpackedSize && e.method == 0))
+            !e.hasCrc || (e.packedSize != e.unpackedSize && e.method == 0)) {
             continue;
+        }
         Crc32 crc;
-        uint64_t made = 0;
-        Status status = unpackEntry(source, e, state, [&](const uint8_t* d, std::size_t n) {
+        std::uint64_t made = 0;
+        Status status = unpackEntry(source, e, state, [&](const std::uint8_t* d, std::size_t n) {
             crc.update(d, n);
             made += n;
         });
@@ -65,8 +69,9 @@ Tally unpackAll(const fs::path& path, std::vector<std::vector<uint8_t>>* comment
 
 TEST(EntryUnpack, SamplesUnpackThroughTheHeaderReaders) {
     const fs::path dir(RR_SAMPLES_DIR);
-    if (!fs::is_directory(dir))
+    if (!fs::is_directory(dir)) {
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
+    }
     const char* const names[] = {
         "read_format_rar5_compressed.rar",   "read_format_rar5_solid.rar",
         "read_format_rar5_arm.rar",          "read_format_rar5_win32.rar",
@@ -85,9 +90,10 @@ TEST(EntryUnpack, SamplesUnpackThroughTheHeaderReaders) {
 
 TEST(EntryUnpack, PackedCommentOfASampleComesOutWhole) {
     const fs::path path = fs::path(RR_SAMPLES_DIR) / "read_format_rar_subblock.rar";
-    if (!fs::exists(path))
+    if (!fs::exists(path)) {
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
-    std::vector<std::vector<uint8_t>> comments;
+    }
+    std::vector<std::vector<std::uint8_t>> comments;
     Tally t = unpackAll(path, &comments);
     EXPECT_EQ(t.failed, 0);
     ASSERT_EQ(comments.size(), 1u);
@@ -126,8 +132,9 @@ bool keep(const std::string&, const std::string& bytes) {
 // The packed archive comment shows before the archive line, and `cw` writes its bytes exactly.
 TEST(EntryUnpack, PackedCommentShowsInTheListingAndThroughCw) {
     const fs::path path = fs::path(RR_SAMPLES_DIR) / "read_format_rar_subblock.rar";
-    if (!fs::exists(path))
+    if (!fs::exists(path)) {
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
+    }
     CommandOutput listing;
     ASSERT_EQ(listArchive(path.string(), std::nullopt, listing), 0) << listing.err;
     const std::string comment = "test rar with archive comment";
@@ -146,20 +153,23 @@ TEST(EntryUnpack, PackedCommentShowsInTheListingAndThroughCw) {
 // is damaged, and `cw` writes nothing.
 TEST(EntryUnpack, DamagedPackedCommentIsReportedNotShown) {
     const fs::path path = fs::path(RR_SAMPLES_DIR) / "read_format_rar_subblock.rar";
-    if (!fs::exists(path))
+    if (!fs::exists(path)) {
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
+    }
     FileSource source;
     ASSERT_TRUE(source.open(path.string()));
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(source.size()));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source.size()));
     ASSERT_TRUE(source.readAt(0, bytes.data(), bytes.size()));
     MemorySource memory(bytes);
     ArchiveReader reader;
     ASSERT_EQ(reader.open(memory, std::nullopt), Status::Ok);
     Entry e;
-    uint64_t at = 0;
-    while (reader.next(e) == Status::Ok)
-        if (e.kind == EntryKind::ArchiveComment)
+    std::uint64_t at = 0;
+    while (reader.next(e) == Status::Ok) {
+        if (e.kind == EntryKind::ArchiveComment) {
             at = e.dataOffset + e.packedSize / 2;
+        }
+    }
     ASSERT_NE(at, 0u);
     bytes[static_cast<std::size_t>(at)] ^= 0x55;
     const fs::path broken = fs::temp_directory_path() / "rr_unpack_damaged_comment.rar";
@@ -184,20 +194,20 @@ namespace {
 
 // An encrypted, stored comment of `text` at offset 0 of `packed`, as either format keeps it.
 Entry encryptedComment(bool rar5, const std::string& text, const std::string& password,
-                       std::vector<uint8_t>& packed) {
+                       std::vector<std::uint8_t>& packed) {
     Entry e;
     e.kind = EntryKind::ArchiveComment;
     e.method = 0;
     e.unpackVersion = rar5 ? 50 : 29;
     e.unpackedSize = text.size();
     e.hasCrc = true;
-    e.crc32 = crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    e.crc32 = crc32(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     e.encryption.encrypted = true;
     for (std::size_t i = 0; i < 16; ++i) {
-        e.encryption.salt[i] = static_cast<uint8_t>(0x30 + i);
-        e.encryption.iv[i] = static_cast<uint8_t>(0xA0 + i);
+        e.encryption.salt[i] = static_cast<std::uint8_t>(0x30 + i);
+        e.encryption.iv[i] = static_cast<std::uint8_t>(0xA0 + i);
     }
-    std::vector<uint8_t> plain(text.begin(), text.end());
+    std::vector<std::uint8_t> plain(text.begin(), text.end());
     plain.resize((plain.size() + 15) / 16 * 16, 0);
     packed.resize(plain.size());
     if (rar5) {
@@ -225,11 +235,11 @@ Entry encryptedComment(bool rar5, const std::string& text, const std::string& pa
 
 TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
     for (bool rar5 : {false, true}) {
-        std::vector<uint8_t> packed;
+        std::vector<std::uint8_t> packed;
         const std::string text = "secret comment\r\n";
         Entry e = encryptedComment(rar5, text, "qk5913", packed);
         MemorySource source(packed);
-        std::vector<uint8_t> out;
+        std::vector<std::uint8_t> out;
         ASSERT_EQ(unpackEntryComment(source, e, std::string("qk5913"), out), Status::Ok) << rar5;
         EXPECT_EQ(std::string(out.begin(), out.end()), text);
         EXPECT_EQ(unpackEntryComment(source, e, std::string("qk5914"), out), Status::Damaged);
@@ -237,7 +247,7 @@ TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
         EXPECT_EQ(unpackEntryComment(source, e, std::nullopt, out), Status::Damaged);
     }
     // The cipher before 2.9 has no salt and is not supported.
-    std::vector<uint8_t> packed(16, 0);
+    std::vector<std::uint8_t> packed(16, 0);
     Entry old;
     old.kind = EntryKind::ArchiveComment;
     old.unpackVersion = 20;
@@ -245,6 +255,6 @@ TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
     old.packedSize = 16;
     old.unpackedSize = 4;
     MemorySource source(packed);
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     EXPECT_EQ(unpackEntryComment(source, old, std::string("x"), out), Status::Unsupported);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 using namespace myrar::unpack;
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 TEST(Rar5Filters, DeltaUndoesChannelDifferencesStoredChannelByChannel) {
     // Two channels: positions 0, 2, 4 come from the first three input bytes, 1 and 3 from the rest.
@@ -22,7 +22,7 @@ TEST(Rar5Filters, DeltaUndoesChannelDifferencesStoredChannelByChannel) {
 TEST(Rar5Filters, E8TurnsAbsoluteCallTargetsBackIntoRelativeOnes) {
     struct Case {
         Bytes in;
-        uint64_t fileOffset;
+        std::uint64_t fileOffset;
         bool e9;
         Bytes expected;
     };

@@ -2,7 +2,7 @@
 // the CRC32 its header stores. Entries split over volumes are joined first.
 #include "myrar/checksum/crc32.h"
 #include "myrar/unpack/unpack.h"
-#include "sample_walker.h"
+#include "tests/unpack/sample_walker.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ using namespace myrar::unpack;
 
 namespace {
 
-std::vector<uint8_t> readAll(const fs::path& p) {
+std::vector<std::uint8_t> readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 struct EntryResult {
@@ -47,18 +47,20 @@ bool dataIsNotContent(const sample_walker::Entry& e) {
 std::vector<EntryResult> unpackVolumes(const std::vector<fs::path>& volumes) {
     std::vector<EntryResult> results;
     SolidState state;
-    std::vector<uint8_t> joined;
+    std::vector<std::uint8_t> joined;
     bool joining = false;
     sample_walker::Entry first;
     for (const fs::path& path : volumes) {
-        std::vector<uint8_t> file = readAll(path);
+        std::vector<std::uint8_t> file = readAll(path);
         sample_walker::Archive a = sample_walker::walk(file);
         for (const sample_walker::Entry& e : a.entries) {
-            if (e.directory || e.encrypted || dataIsNotContent(e))
+            if (e.directory || e.encrypted || dataIsNotContent(e)) {
                 continue;
-            const uint8_t* data = file.data() + e.dataOffset;
-            if (e.splitBefore != joining)
+            }
+            const std::uint8_t* data = file.data() + e.dataOffset;
+            if (e.splitBefore != joining) {
                 continue; // a piece whose neighbours are not in this set
+            }
             if (e.splitBefore || e.splitAfter) {
                 if (!e.splitBefore) {
                     joined.clear();
@@ -66,15 +68,16 @@ std::vector<EntryResult> unpackVolumes(const std::vector<fs::path>& volumes) {
                 }
                 joined.insert(joined.end(), data, data + e.packedSize);
                 joining = e.splitAfter;
-                if (joining)
+                if (joining) {
                     continue;
+                }
                 data = joined.data();
             }
-            const uint64_t packedSize = e.splitBefore ? joined.size() : e.packedSize;
+            const std::uint64_t packedSize = e.splitBefore ? joined.size() : e.packedSize;
             const bool stored = e.splitBefore ? first.stored : e.stored;
             const int version = e.splitBefore ? first.version : e.version;
             EntryResult r{path.filename().string(), e.name, stored ? 0 : version, e.hasCrc, ""};
-            std::vector<uint8_t> out;
+            std::vector<std::uint8_t> out;
             Status status = Status::Ok;
             if (stored) {
                 out.assign(data, data + packedSize);
@@ -88,14 +91,15 @@ std::vector<EntryResult> unpackVolumes(const std::vector<fs::path>& volumes) {
                 in.solid = e.splitBefore ? first.solid : e.solid;
                 status = unpackToBuffer(in, state, out);
             }
-            if (status != Status::Ok)
+            if (status != Status::Ok) {
                 r.outcome = statusName(status);
-            else if (!e.hasCrc)
+            } else if (!e.hasCrc) {
                 r.outcome = "no crc";
-            else if (out.size() != e.unpackedSize || crc32(out.data(), out.size()) != e.crc)
+            } else if (out.size() != e.unpackedSize || crc32(out.data(), out.size()) != e.crc) {
                 r.outcome = "crc";
-            else
+            } else {
                 r.outcome = "pass";
+            }
             results.push_back(r);
         }
     }
@@ -110,12 +114,14 @@ std::string volumeSetName(const std::string& name) {
     if (part != std::string::npos && name.size() > ext.size() &&
         name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
         std::string digits = name.substr(part + 5, name.size() - ext.size() - part - 5);
-        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
             return name.substr(0, part);
+        }
     }
     std::size_t n = name.size();
-    if (n > 3 && name[n - 3] == '_' && name[n - 2] == 'a' && std::islower(name[n - 1]))
+    if (n > 3 && name[n - 3] == '_' && name[n - 2] == 'a' && std::islower(name[n - 1])) {
         return name.substr(0, n - 3);
+    }
     return name;
 }
 
@@ -129,9 +135,11 @@ bool deliberatelyBroken(const std::string& name) {
         "bad_",     "_leak",     "underflow", "overflow", "invalid",      "leftshift",
         "loop_bug", "truncated", "too_small", "desync",   "exceeds",      "different_",
         "noeof",    "huge",      "use_after", "unbound",  "out_of_bounds"};
-    for (const char* mark : kMarks)
-        if (name.find(mark) != std::string::npos)
+    for (const char* mark : kMarks) {
+        if (name.find(mark) != std::string::npos) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -146,12 +154,15 @@ bool implemented(int version) {
 // Prints the table of samples and outcomes; every entry of a well-formed sample that an
 // implemented decompressor handles must reproduce its stored CRC32.
 TEST(SampleOracle, UnpacksEntriesToTheirStoredCrc) {
-    if (!samplesPresent())
+    if (!samplesPresent()) {
         GTEST_SKIP() << "no sample archives at " << RR_SAMPLES_DIR;
+    }
     std::map<std::string, std::vector<fs::path>> sets;
-    for (const auto& de : fs::directory_iterator(RR_SAMPLES_DIR))
-        if (de.path().filename() != "MANIFEST.tsv" && de.path().filename() != "NOTICE")
+    for (const auto& de : fs::directory_iterator(RR_SAMPLES_DIR)) {
+        if (de.path().filename() != "MANIFEST.tsv" && de.path().filename() != "NOTICE") {
             sets[volumeSetName(de.path().filename().string())].push_back(de.path());
+        }
+    }
     std::map<int, int> passedByVersion;
     for (auto& [name, volumes] : sets) {
         std::sort(volumes.begin(), volumes.end());
@@ -166,16 +177,19 @@ TEST(SampleOracle, UnpacksEntriesToTheirStoredCrc) {
         for (const EntryResult& r : results) {
             std::printf("%-52s v%-2d %-11s %s\n", r.archive.c_str(), r.version, r.outcome.c_str(),
                         r.entry.c_str());
-            if (r.outcome == "pass")
+            if (r.outcome == "pass") {
                 ++passedByVersion[r.version];
-            if (broken || !implemented(r.version))
+            }
+            if (broken || !implemented(r.version)) {
                 continue;
+            }
             EXPECT_TRUE(r.outcome == "pass" || (!r.hasCrc && r.outcome == "no crc"))
                 << r.archive << ": " << r.entry << ": " << r.outcome;
         }
     }
-    for (const auto& [version, count] : passedByVersion)
+    for (const auto& [version, count] : passedByVersion) {
         std::printf("version %d: %d entries reproduce their CRC\n", version, count);
+    }
     EXPECT_GE(passedByVersion[50], 37);
     EXPECT_GE(passedByVersion[29], 21);
 }

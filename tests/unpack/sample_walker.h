@@ -13,13 +13,13 @@ namespace sample_walker {
 struct Entry {
     std::string name;
     std::size_t dataOffset = 0;
-    uint64_t packedSize = 0;
-    uint64_t unpackedSize = 0;
-    uint32_t crc = 0;
+    std::uint64_t packedSize = 0;
+    std::uint64_t unpackedSize = 0;
+    std::uint32_t crc = 0;
     bool hasCrc = false;
     int version = 0; // unpack version: 15, 20, 26, 29, 36, 50, 70
     bool stored = false;
-    uint64_t dictionary = 0;
+    std::uint64_t dictionary = 0;
     bool solid = false; // continues the stream of the entry before
     bool encrypted = false;
     bool splitBefore = false;
@@ -32,10 +32,10 @@ struct Entry {
 struct OldComment {
     std::size_t dataOffset = 0;
     std::size_t packedSize = 0;
-    uint64_t unpackedSize = 0;
+    std::uint64_t unpackedSize = 0;
     int version = 0;
     bool stored = false;
-    uint16_t crc16 = 0; // low 16 bits of the comment's CRC32
+    std::uint16_t crc16 = 0; // low 16 bits of the comment's CRC32
 };
 
 struct Archive {
@@ -47,6 +47,6 @@ struct Archive {
     std::string error; // why the walk stopped early, if it did
 };
 
-Archive walk(const std::vector<uint8_t>& file);
+Archive walk(const std::vector<std::uint8_t>& file);
 
 } // namespace sample_walker

@@ -1,6 +1,6 @@
 // The RAR 1.5 decompressor on a small hand-made stream, and every decompressor on garbage.
-#include "bit_writer.h"
 #include "myrar/unpack/unpack.h"
+#include "tests/unpack/bit_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ using namespace myrar::unpack;
 
 namespace {
 
-Status run(int version, const std::vector<uint8_t>& packed, uint64_t size,
-           std::vector<uint8_t>& out, SolidState& state, bool solid = false) {
+Status run(int version, const std::vector<std::uint8_t>& packed, std::uint64_t size,
+           std::vector<std::uint8_t>& out, SolidState& state, bool solid = false) {
     UnpackInput in;
     in.version = version;
     in.dictionarySize = 1 << 20;
@@ -36,10 +36,10 @@ TEST(Unpack15, DecodesLiteralsByRankAndMovesThemToTheFront) {
     w.code("11100110"); // rank 66: 'B'
     w.padBytes(4);
     SolidState state;
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     ASSERT_EQ(run(15, w.bytes(), 3, out, state), Status::Ok);
     EXPECT_EQ(std::string(out.begin(), out.end()), "AAB");
-    std::vector<uint8_t> cut(w.bytes().begin(), w.bytes().begin() + 2);
+    std::vector<std::uint8_t> cut(w.bytes().begin(), w.bytes().begin() + 2);
     EXPECT_NE(run(15, cut, 3, out, state), Status::Ok);
 }
 
@@ -49,12 +49,13 @@ TEST(UnpackGarbage, EveryDecompressorFailsCleanlyOnRandomData) {
     std::mt19937 rng(7);
     for (int version : {15, 20, 29, 50, 70}) {
         for (int round = 0; round < 60; ++round) {
-            std::vector<uint8_t> packed(1 + rng() % 600);
-            for (uint8_t& b : packed)
-                b = static_cast<uint8_t>(rng());
-            const uint64_t size = rng() % 5000;
+            std::vector<std::uint8_t> packed(1 + rng() % 600);
+            for (std::uint8_t& b : packed) {
+                b = static_cast<std::uint8_t>(rng());
+            }
+            const std::uint64_t size = rng() % 5000;
             SolidState state;
-            std::vector<uint8_t> out;
+            std::vector<std::uint8_t> out;
             Status first = run(version, packed, size, out, state);
             EXPECT_LE(out.size(), size);
             if (first == Status::Ok) {

@@ -17,17 +17,18 @@ using namespace myrar::unpack;
 namespace {
 
 // One bit at a time, straight from the polynomial: the reference the fast CRC must equal.
-uint32_t crc32Bitwise(const std::vector<uint8_t>& data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t byte : data) {
+std::uint32_t crc32Bitwise(const std::vector<std::uint8_t>& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : data) {
         crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
+        for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
     }
     return ~crc;
 }
 
-uint32_t crcGoingOn(uint32_t previous, const uint8_t* data, size_t size) {
+std::uint32_t crcGoingOn(std::uint32_t previous, const std::uint8_t* data, std::size_t size) {
     Crc32 crc(previous);
     crc.update(data, size);
     return crc.value();
@@ -36,24 +37,24 @@ uint32_t crcGoingOn(uint32_t previous, const uint8_t* data, size_t size) {
 } // namespace
 
 TEST(Crc32, EqualsTheBitwiseCrcAtEveryLengthAndSplit) {
-    EXPECT_EQ(crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-    std::vector<uint8_t> data;
-    uint32_t seed = 12345;
-    for (size_t length = 0; length <= 67; ++length) {
-        const uint32_t whole = crc32Bitwise(data);
+    EXPECT_EQ(crc32(reinterpret_cast<const std::uint8_t*>("123456789"), 9), 0xCBF43926u);
+    std::vector<std::uint8_t> data;
+    std::uint32_t seed = 12345;
+    for (std::size_t length = 0; length <= 67; ++length) {
+        const std::uint32_t whole = crc32Bitwise(data);
         EXPECT_EQ(crc32(data.data(), data.size()), whole) << length;
-        for (size_t split = 0; split <= length; ++split) {
-            uint32_t first = crcGoingOn(0, data.data(), split);
+        for (std::size_t split = 0; split <= length; ++split) {
+            std::uint32_t first = crcGoingOn(0, data.data(), split);
             ASSERT_EQ(crcGoingOn(first, data.data() + split, length - split), whole)
                 << length << " split at " << split;
         }
         seed = seed * 1103515245u + 12345u;
-        data.push_back(static_cast<uint8_t>(seed >> 16));
+        data.push_back(static_cast<std::uint8_t>(seed >> 16));
     }
 }
 
 TEST(BitReader, ReadsMostSignificantBitFirstAndZerosPastTheEnd) {
-    const uint8_t data[] = {0xA5, 0x3C};
+    const std::uint8_t data[] = {0xA5, 0x3C};
     BitReader in(data, sizeof data);
     EXPECT_EQ(in.read(1), 1u);
     EXPECT_EQ(in.read(3), 2u);
@@ -69,7 +70,7 @@ TEST(BitReader, ReadsMostSignificantBitFirstAndZerosPastTheEnd) {
 }
 
 TEST(BitReader, AlignsAndReadsWideFieldsAcrossTheFastPath) {
-    const uint8_t data[] = {0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    const std::uint8_t data[] = {0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
     BitReader in(data, sizeof data);
     in.skip(3);
     in.alignToByte();
@@ -84,11 +85,11 @@ TEST(BitReader, AlignsAndReadsWideFieldsAcrossTheFastPath) {
 
 // Lengths {2, 1, 3, 3} give the canonical codes B=0, A=10, C=110, D=111.
 TEST(Huffman, AssignsCanonicalCodesByLengthThenSymbol) {
-    const uint8_t lengths[] = {2, 1, 3, 3};
+    const std::uint8_t lengths[] = {2, 1, 3, 3};
     HuffmanDecoder h;
     ASSERT_TRUE(h.build(lengths, 4));
     EXPECT_TRUE(h.complete());
-    const uint8_t bits[] = {0b01011011, 0b10000000}; // 0 10 110 111 0
+    const std::uint8_t bits[] = {0b01011011, 0b10000000}; // 0 10 110 111 0
     BitReader in(bits, sizeof bits);
     EXPECT_EQ(h.decode(in), 1u);
     EXPECT_EQ(h.decode(in), 0u);
@@ -100,15 +101,16 @@ TEST(Huffman, AssignsCanonicalCodesByLengthThenSymbol) {
 
 TEST(Huffman, DecodesCodesLongerThanTheLookupTable) {
     // 15 symbols of lengths 1..14, then two of 15: a complete, maximally deep table.
-    std::vector<uint8_t> lengths;
-    for (int b = 1; b <= 15; ++b)
-        lengths.push_back(static_cast<uint8_t>(b));
+    std::vector<std::uint8_t> lengths;
+    for (int b = 1; b <= 15; ++b) {
+        lengths.push_back(static_cast<std::uint8_t>(b));
+    }
     lengths.push_back(15);
     HuffmanDecoder h;
     ASSERT_TRUE(h.build(lengths.data(), lengths.size()));
     EXPECT_TRUE(h.complete());
     // Symbol 12 (length 13) is twelve ones and a zero; the last symbol is fifteen ones.
-    const uint8_t bits[] = {0xFF, 0xF0 | 0x07, 0xFF, 0xF0};
+    const std::uint8_t bits[] = {0xFF, 0xF0 | 0x07, 0xFF, 0xF0};
     BitReader in(bits, sizeof bits);
     EXPECT_EQ(h.decode(in), 12u);
     EXPECT_EQ(in.bitPosition(), 13u);
@@ -118,7 +120,7 @@ TEST(Huffman, DecodesCodesLongerThanTheLookupTable) {
 
 TEST(Huffman, RefusesOverSubscribedAndMarksUnassignedCodes) {
     struct Case {
-        std::vector<uint8_t> lengths;
+        std::vector<std::uint8_t> lengths;
         bool builds;
         bool complete;
     };
@@ -137,10 +139,10 @@ TEST(Huffman, RefusesOverSubscribedAndMarksUnassignedCodes) {
             EXPECT_EQ(h.complete(), c.complete);
         }
     }
-    const uint8_t one[] = {1};
+    const std::uint8_t one[] = {1};
     HuffmanDecoder h;
     ASSERT_TRUE(h.build(one, 1));
-    const uint8_t bits[] = {0x40};
+    const std::uint8_t bits[] = {0x40};
     BitReader in(bits, 1);
     EXPECT_EQ(h.decode(in), 0u);
     EXPECT_EQ(h.decode(in), HuffmanDecoder::kInvalidSymbol);
@@ -157,7 +159,7 @@ TEST(LzWindow, CopiesOverlappingMatchesAndRefusesDistancesBeforeTheStart) {
     EXPECT_FALSE(w.copyMatch(0, 1));
     EXPECT_TRUE(w.copyMatch(2, 5));
     std::string out;
-    w.emit(0, w.position(), [&](const uint8_t* d, std::size_t n) { out.append(d, d + n); });
+    w.emit(0, w.position(), [&](const std::uint8_t* d, std::size_t n) { out.append(d, d + n); });
     EXPECT_EQ(out, "abababa");
     EXPECT_FALSE(w.init(LzWindow::kMaxSize + 1));
 }
@@ -165,16 +167,18 @@ TEST(LzWindow, CopiesOverlappingMatchesAndRefusesDistancesBeforeTheStart) {
 TEST(LzWindow, WrapsAroundTheRing) {
     LzWindow w;
     ASSERT_TRUE(w.init(LzWindow::kMinSize));
-    const uint64_t n = w.size() - 3;
-    for (uint64_t i = 0; i < n; ++i)
-        w.put(static_cast<uint8_t>(i * 7));
+    const std::uint64_t n = w.size() - 3;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        w.put(static_cast<std::uint8_t>(i * 7));
+    }
     ASSERT_TRUE(w.copyMatch(n, 10)); // crosses the end of the ring
-    std::vector<uint8_t> tail(10);
+    std::vector<std::uint8_t> tail(10);
     w.read(n, tail.size(), tail.data());
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(tail[i], static_cast<uint8_t>(i * 7));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(tail[i], static_cast<std::uint8_t>(i * 7));
+    }
     std::size_t pieces = 0;
-    w.emit(n, n + 10, [&](const uint8_t*, std::size_t) { ++pieces; });
+    w.emit(n, n + 10, [&](const std::uint8_t*, std::size_t) { ++pieces; });
     EXPECT_EQ(pieces, 2u);
     EXPECT_FALSE(w.copyMatch(w.size() + 1, 1));
 }
@@ -186,7 +190,7 @@ TEST(Dispatcher, MapsVersionsToFamiliesAndRefusesUnknownOnes) {
     EXPECT_EQ(familyOf(70), Family::V50);
     EXPECT_EQ(familyOf(13), Family::None);
     SolidState state;
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     UnpackInput in;
     in.version = 13;
     EXPECT_EQ(unpackToBuffer(in, state, out), Status::Unsupported);
@@ -195,7 +199,7 @@ TEST(Dispatcher, MapsVersionsToFamiliesAndRefusesUnknownOnes) {
     EXPECT_EQ(unpackToBuffer(in, state, out), Status::Damaged);
 
     // After a failed entry a solid one cannot continue, but a fresh one starts over.
-    const uint8_t junk[] = {0xFF, 0xFF, 0xFF};
+    const std::uint8_t junk[] = {0xFF, 0xFF, 0xFF};
     in.solid = false;
     in.packed = junk;
     in.packedSize = sizeof junk;

@@ -9,11 +9,11 @@ using namespace myrar::unpack;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 Bytes run(Rar3FilterKind kind, Bytes block, Rar3FilterParams params = {}) {
     Bytes scratch;
-    params.registers[4] = static_cast<uint32_t>(block.size());
+    params.registers[4] = static_cast<std::uint32_t>(block.size());
     applyRar3Filter(kind, params, block, scratch);
     return block;
 }
@@ -21,7 +21,7 @@ Bytes run(Rar3FilterKind kind, Bytes block, Rar3FilterParams params = {}) {
 struct E8Case {
     const char* what;
     Rar3FilterKind kind;
-    uint32_t fileOffset;
+    std::uint32_t fileOffset;
     Bytes in;
     Bytes out;
 };
@@ -97,7 +97,7 @@ TEST(DeltaFilter, UndoesPerChannelDifferences) {
 }
 
 TEST(DeltaFilter, ImpossibleChannelCountsGiveAnUntouchedOutputArea) {
-    for (uint32_t channels : {0u, 1025u}) {
+    for (std::uint32_t channels : {0u, 1025u}) {
         Rar3FilterParams p;
         p.registers[0] = channels;
         EXPECT_EQ(run(Rar3FilterKind::Delta, {1, 2, 3}, p), (Bytes{0, 0, 0})) << channels;
@@ -147,25 +147,26 @@ TEST(AudioFilter, SilenceStaysSilent) {
 }
 
 // Writes `count` bits of `value` at bit `pos`, least significant bit first.
-void putBits(Bytes& data, uint32_t pos, uint32_t count, uint32_t value) {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t bit = pos + i;
+void putBits(Bytes& data, std::uint32_t pos, std::uint32_t count, std::uint32_t value) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t bit = pos + i;
         data[bit / 8] =
-            uint8_t((data[bit / 8] & ~(1u << (bit % 8))) | (((value >> i) & 1) << (bit % 8)));
+            std::uint8_t((data[bit / 8] & ~(1u << (bit % 8))) | (((value >> i) & 1) << (bit % 8)));
     }
 }
 
-uint32_t getBits(const Bytes& data, uint32_t pos, uint32_t count) {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        v |= uint32_t((data[(pos + i) / 8] >> ((pos + i) % 8)) & 1) << i;
+std::uint32_t getBits(const Bytes& data, std::uint32_t pos, std::uint32_t count) {
+    std::uint32_t v = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        v |= std::uint32_t((data[(pos + i) / 8] >> ((pos + i) % 8)) & 1) << i;
+    }
     return v;
 }
 
 TEST(ItaniumFilter, RebasesBranchTargetsByBundle) {
     Bytes block(32, 0);
     block[0] = 0x10; // template whose third slot may hold a branch
-    const uint32_t slot2 = 2 * 41 + 5;
+    const std::uint32_t slot2 = 2 * 41 + 5;
     putBits(block, slot2 + 37, 4, 5); // branch opcode
     putBits(block, slot2 + 13, 20, 0x12345);
     putBits(block, 5 + 37, 4, 5); // a branch in the first slot, which this template skips

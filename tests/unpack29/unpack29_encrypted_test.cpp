@@ -42,7 +42,7 @@ bool isV29(const Entry& e) {
 }
 
 // True when the entry's data reproduces its CRC32.
-bool unpackEntry(const Entry& e, std::vector<uint8_t> data, const std::string& password,
+bool unpackEntry(const Entry& e, std::vector<std::uint8_t> data, const std::string& password,
                  unpack::SolidState& stream, std::string& why) {
     if (e.encryption.encrypted) {
         Status d = decryptEntryData(e, password, data);
@@ -51,7 +51,7 @@ bool unpackEntry(const Entry& e, std::vector<uint8_t> data, const std::string& p
             return false;
         }
     }
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     if (e.method == 0) {
         if (data.size() < e.unpackedSize) {
             why = "short";
@@ -95,9 +95,10 @@ Outcome runSample(const SampleCase& c) {
     unpack::SolidState stream;
     Entry e;
     while (reader.next(e) == Status::Ok) {
-        if (!isV29(e))
+        if (!isV29(e)) {
             continue;
-        std::vector<uint8_t> data(static_cast<std::size_t>(e.packedSize));
+        }
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(e.packedSize));
         std::string why = "data not in the file";
         bool ok = e.dataOffset + e.packedSize <= file.size() &&
                   file.readAt(e.dataOffset, data.data(), data.size()) &&
@@ -111,8 +112,9 @@ Outcome runSample(const SampleCase& c) {
 class Unpack29Encrypted : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(Unpack29Encrypted, EntriesMatchTheirHeadersCrc) {
-    if (!std::filesystem::is_directory(kSamples))
+    if (!std::filesystem::is_directory(kSamples)) {
         GTEST_SKIP() << "sample archives not found at " << kSamples;
+    }
     const SampleCase& c = GetParam();
     Outcome o = runSample(c);
     EXPECT_EQ(o.unpacked, c.unpacked) << o.notes;

@@ -14,16 +14,18 @@ using namespace myrar::unpack;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 class BitWriter {
 public:
-    void put(uint32_t value, unsigned count) {
+    void put(std::uint32_t value, unsigned count) {
         for (unsigned i = count; i-- > 0;) {
-            if (bit_ == 0)
+            if (bit_ == 0) {
                 data_.push_back(0);
-            if ((value >> i) & 1)
-                data_.back() |= uint8_t(0x80 >> bit_);
+            }
+            if ((value >> i) & 1) {
+                data_.back() |= std::uint8_t(0x80 >> bit_);
+            }
             bit_ = (bit_ + 1) & 7;
         }
     }
@@ -35,48 +37,51 @@ private:
 };
 
 // Level code used below: every level symbol we need gets a 3-bit code, in symbol order.
-const uint32_t kLevelSymbols[] = {0, 1, 2, 3, 4, 18, 19};
+const std::uint32_t kLevelSymbols[] = {0, 1, 2, 3, 4, 18, 19};
 
-void putLevel(BitWriter& w, uint32_t symbol) {
-    for (uint32_t i = 0; i < 7; ++i)
+void putLevel(BitWriter& w, std::uint32_t symbol) {
+    for (std::uint32_t i = 0; i < 7; ++i) {
         if (kLevelSymbols[i] == symbol) {
             w.put(i, 3);
             return;
         }
+    }
     FAIL() << "no level code for " << symbol;
 }
 
-void putZeros(BitWriter& w, uint32_t count) {
+void putZeros(BitWriter& w, std::uint32_t count) {
     while (count >= 11) {
-        uint32_t n = count > 138 ? 138 : count;
+        std::uint32_t n = count > 138 ? 138 : count;
         putLevel(w, 19);
         w.put(n - 11, 7);
         count -= n;
     }
     while (count >= 3) {
-        uint32_t n = count > 10 ? 10 : count;
+        std::uint32_t n = count > 10 ? 10 : count;
         putLevel(w, 18);
         w.put(n - 3, 3);
         count -= n;
     }
-    for (; count > 0; --count)
+    for (; count > 0; --count) {
         putLevel(w, 0);
+    }
 }
 
-constexpr uint32_t kMain = 299, kDist = 60, kLow = 17, kRep = 28;
+constexpr std::uint32_t kMain = 299, kDist = 60, kLow = 17, kRep = 28;
 
 // Writes an LZ table header giving `lengths` (symbol -> code length) over all four codes.
-void putTables(BitWriter& w, std::vector<std::pair<uint32_t, uint32_t>> lengths) {
+void putTables(BitWriter& w, std::vector<std::pair<std::uint32_t, std::uint32_t>> lengths) {
     std::sort(lengths.begin(), lengths.end());
     w.put(0, 2); // LZ block, no old table
     // Level code lengths: 7 symbols of length 3 (one more would make it complete).
-    for (uint32_t s = 0; s < 20; ++s) {
+    for (std::uint32_t s = 0; s < 20; ++s) {
         bool used = false;
-        for (uint32_t k : kLevelSymbols)
+        for (std::uint32_t k : kLevelSymbols) {
             used |= k == s;
+        }
         w.put(used ? 3 : 0, 4);
     }
-    uint32_t at = 0;
+    std::uint32_t at = 0;
     for (const auto& [symbol, length] : lengths) {
         putZeros(w, symbol - at);
         putLevel(w, length);
@@ -90,9 +95,9 @@ struct Result {
     std::string text;
 };
 
-Result unpack(Unpack29& u, const Bytes& data, uint64_t size, bool solid = false) {
+Result unpack(Unpack29& u, const Bytes& data, std::uint64_t size, bool solid = false) {
     std::string text;
-    OutputSink sink = [&](const uint8_t* p, std::size_t n) { text.append(p, p + n); };
+    OutputSink sink = [&](const std::uint8_t* p, std::size_t n) { text.append(p, p + n); };
     UnpackInput in;
     in.version = 29;
     in.packed = data.data();
@@ -180,8 +185,9 @@ TEST(Unpack29Stream, UnknownFilterProgramIsRefused) {
     rec.put(0x02, 8);
     Bytes r = rec.bytes();
     r.resize(6, 0);
-    for (uint8_t b : r)
+    for (std::uint8_t b : r) {
         w.put(b, 8);
+    }
     w.put(0b01, 2);
     w.put(0b10, 2);
     w.put(0b00, 2);
@@ -215,16 +221,16 @@ TEST(Unpack29Stream, TextModelOnArbitraryBytesStaysBounded) {
     // A restarting order-6 block with 1 MiB, then pseudo-random bytes: whatever they decode
     // to, the decoder stops at the entry's size or reports damage, and never runs away.
     Bytes data = {0x80 | 0x20 | 0x05, 0x00};
-    uint32_t x = 12345;
+    std::uint32_t x = 12345;
     for (int i = 0; i < 4096; ++i) {
         x = x * 1103515245u + 12345u;
-        data.push_back(uint8_t(x >> 24));
+        data.push_back(std::uint8_t(x >> 24));
     }
     Unpack29 u;
     Result r = unpack(u, data, 1 << 20);
-    EXPECT_LE(r.text.size(), size_t(1) << 20);
+    EXPECT_LE(r.text.size(), std::size_t(1) << 20);
     if (r.code == Status::Ok) {
-        EXPECT_EQ(r.text.size(), size_t(1) << 20);
+        EXPECT_EQ(r.text.size(), std::size_t(1) << 20);
     }
 }
 
