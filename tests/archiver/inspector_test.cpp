@@ -244,8 +244,9 @@ TEST_F(Inspector, AnArchiverOutlivesNoToolThatIsEndedFromOutside) {
     ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &runner));
     CloseHandle(runner.hThread);
-    // The stand-in holds the archive once it runs.
-    EXPECT_TRUE(waitFor([&] { return lockedByAnother(path); }, 10000));
+    // The stand-in holds the archive once it runs: two process starts, which under Wine on a
+    // busy machine have taken over ten seconds.
+    EXPECT_TRUE(waitFor([&] { return lockedByAnother(path); }, 30000));
     TerminateProcess(runner.hProcess, 1);
     WaitForSingleObject(runner.hProcess, 5000);
     CloseHandle(runner.hProcess);
