@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace myrar {
@@ -92,6 +93,9 @@ struct ArchiveInfo {
     bool solid = false;
     bool locked = false;
     bool encryptedHeaders = false;
+    // For a volume, what its end record says: whether another volume follows. Empty until an
+    // end record is read (older volumes have none).
+    std::optional<bool> moreVolumes;
 };
 
 } // namespace myrar

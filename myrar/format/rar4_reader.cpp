@@ -426,6 +426,7 @@ Status Rar4Reader::open(std::uint64_t signatureOffset, const std::optional<std::
 Status Rar4Reader::parseEnd(const Block& b) {
     ByteCursor c(b.header.data(), b.header.size());
     c.skip(kBaseHeaderSize);
+    info_.moreVolumes = (b.flags & kEndNextVolume) != 0;
     if (b.flags & kEndDataCrc) {
         c.u32();
     }

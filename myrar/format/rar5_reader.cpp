@@ -444,6 +444,11 @@ Status Rar5Reader::next(Entry& out) {
         }
         if (h.type == kTypeEnd) {
             finished_ = true;
+            ByteCursor c(h.bytes.data() + h.bodyStart, h.extraStart - h.bodyStart);
+            std::uint64_t endFlags = c.vint();
+            if (!c.failed()) {
+                info_.moreVolumes = (endFlags & kEndNotLast) != 0;
+            }
             return Status::End;
         }
         // Other header types are stepped over.

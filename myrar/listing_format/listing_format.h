@@ -16,6 +16,7 @@
 //   ...
 //   <separator>
 //   <totals line>
+//   [<volume end line>]                    with -ve, for a volume with an end record
 //
 // An archive without entries ends with its archive line and kNoEntriesLine instead.
 
@@ -146,5 +147,13 @@ constexpr std::size_t kTotalPackedWidth = 8;
 // For a volume: kVolumeGap spaces, kTotalsVolumeWord and the volume's number, counted from 1.
 constexpr std::size_t kVolumeGap = 7;
 constexpr std::string_view kTotalsVolumeWord = "卷 ";
+
+// ---- The volume end line (only with -ve) ----
+
+// After a volume's totals line, what its end record says: whether another volume follows. A
+// volume without an end record gets no line, as nothing then tells a last volume from one that
+// merely ends at a file's end.
+constexpr std::string_view kMoreVolumesLine = "后续分卷：有";
+constexpr std::string_view kLastVolumeLine = "后续分卷：无";
 
 } // namespace myrar::listing_format

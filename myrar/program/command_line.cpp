@@ -46,6 +46,10 @@ Arguments parseArguments(const std::vector<std::string>& args, std::string_view 
                 }
                 continue;
             }
+            if (a.size() == 3 && (a[1] == 'v' || a[1] == 'V') && (a[2] == 'e' || a[2] == 'E')) {
+                out.volumeEnd = true;
+                continue;
+            }
             if (out.unknownSwitch.empty()) {
                 out.unknownSwitch = a;
             }

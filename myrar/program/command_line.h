@@ -18,6 +18,8 @@ struct Arguments {
     std::vector<std::string> files;
     std::optional<std::string> password;
     std::string unknownSwitch; // non-empty when a switch is not known
+    // -ve: a volume's listing tells after its totals line what its end record says.
+    bool volumeEnd = false;
 };
 
 // args: the arguments after the program name. switchPrefixes: the characters that begin a

@@ -356,7 +356,7 @@ std::string totalsLine(std::uint64_t count, std::uint64_t totalSize, std::uint64
 } // namespace
 
 int listArchive(const std::string& path, const std::optional<std::string>& password,
-                CommandOutput& output) {
+                CommandOutput& output, bool volumeEnd) {
     output.out += bannerLines();
     FileSource source;
     if (!source.open(path)) {
@@ -446,6 +446,11 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
             volume = n == 0 ? 1 : n;
         }
         output.out += totalsLine(count, totalSize, totalPacked, volume);
+        if (volumeEnd && info.volume && s == Status::End && info.moreVolumes) {
+            output.out += std::string(*info.moreVolumes ? format::kMoreVolumesLine
+                                                        : format::kLastVolumeLine) +
+                          kLineEnd;
+        }
     }
     if (s != Status::End) {
         return failure(s, path, output);

@@ -24,9 +24,10 @@ struct CommandOutput {
 // The two banner lines of our own, each with its CR LF, after the leading empty line.
 std::string bannerLines();
 
-// Lists the archive at path; returns the exit code.
+// Lists the archive at path; returns the exit code. `volumeEnd` adds, after a volume's totals
+// line, the line telling from its end record whether another volume follows.
 int listArchive(const std::string& path, const std::optional<std::string>& password,
-                CommandOutput& output);
+                CommandOutput& output, bool volumeEnd = false);
 
 // What cw needs from the system besides reading the archive.
 struct CommentTarget {

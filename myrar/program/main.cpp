@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     };
     int code = myrar::kExitOk;
     if ((args.command == "v" || args.command == "V") && !args.archive.empty()) {
-        code = myrar::listArchive(args.archive, args.password, output);
+        code = myrar::listArchive(args.archive, args.password, output, args.volumeEnd);
     } else if ((args.command == "cw" || args.command == "CW") && !args.archive.empty()) {
         myrar::CommentTarget target{fileExists, askOverwrite, writeWhole};
         code = myrar::writeComment(args.archive, args.files.empty() ? "" : args.files[0],

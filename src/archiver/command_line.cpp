@@ -28,7 +28,9 @@ std::optional<std::string> listingCommand(std::string_view archiverPath,
     if (!quotable(archiverPath) || !quotable(archivePath)) {
         return std::nullopt;
     }
-    return quoted(archiverPath) + " v " + passwordSwitch() + " " + quoted(archivePath);
+    // -ve: a volume's listing tells whether another volume follows, which a volume ending at a
+    // file's end does not show otherwise.
+    return quoted(archiverPath) + " v -ve " + passwordSwitch() + " " + quoted(archivePath);
 }
 
 std::optional<std::string> commentCommand(std::string_view archiverPath,

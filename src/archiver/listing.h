@@ -54,6 +54,10 @@ struct Listing {
     bool isSelfExtracting = false;
     // The volume's number from the totals line, counted from 1; 0 when it gives none.
     int volumeNumber = 0;
+    // For a volume, whether its end record says another volume follows; empty when the
+    // listing does not tell. A volume may end exactly at a file's end, so only this record
+    // tells the last volume of a set from one whose successor is missing.
+    std::optional<bool> moreVolumes;
 };
 
 inline std::vector<std::string> entryNames(const Listing& listing) {

@@ -587,6 +587,18 @@ bool EntryBlock::markJumps() {
     return true;
 }
 
+// The line after a volume's totals line: whether another volume follows; empty for any other
+// line.
+std::optional<bool> readVolumeEnd(std::string_view line) {
+    if (line == format::kMoreVolumesLine) {
+        return true;
+    }
+    if (line == format::kLastVolumeLine) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 Listing noListing() {
     Listing listing;
     listing.failure = ListingFailure::kUnreadable;
@@ -606,10 +618,19 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
     if (lines.size() < 2 || archivePath.empty()) {
         return noListing();
     }
-    const std::size_t last = lines.size() - 1;
+    std::size_t last = lines.size() - 1;
 
     Listing listing;
-    if (lines[last] == format::kNoEntriesLine) {
+    // The volume end line stands after the totals line, outside anything the archive's text
+    // can reach; it is believed only after a volume's totals line, checked below.
+    std::optional<bool> moreVolumes = readVolumeEnd(lines[last]);
+    if (moreVolumes) {
+        if (last < 2) {
+            return noListing();
+        }
+        --last;
+    }
+    if (!moreVolumes && lines[last] == format::kNoEntriesLine) {
         std::optional<format::ArchiveKind> kind = readArchiveLine(lines[last - 1], archivePath);
         if (!kind) {
             return noListing();
@@ -633,6 +654,9 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
     if (kind.volume != totals->volumeNumber.has_value()) {
         return noListing();
     }
+    if (moreVolumes && !kind.volume) {
+        return noListing();
+    }
     std::uint64_t counted = 0;
     for (const ListedEntry& entry : *entries) {
         if (entry.continuation != Continuation::kFromPrevious &&
@@ -650,6 +674,7 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
         listing.volumeNumber = static_cast<int>(*totals->volumeNumber);
     }
     describeArchive(listing, kind);
+    listing.moreVolumes = moreVolumes;
     listing.entries = std::move(*entries);
     listing.result = static_cast<int>(listing.entries.size());
     listing.failure = ListingFailure::kNone;

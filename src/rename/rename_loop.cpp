@@ -3,6 +3,8 @@
 #include "platform/cp936_text.h"
 #include "rename/duplicate_rule.h"
 #include "rename/new_name.h"
+#include "rename/volume_set_report.h"
+#include "rename/volume_set_step.h"
 
 #include <optional>
 #include <vector>
@@ -16,11 +18,48 @@ using ui::UnitId;
 
 constexpr int kPathColumn = 1;
 
-// The name a matching entry gives, or why none of them gives one.
-struct NameSearch {
-    std::optional<std::string> name;
-    bool anyMatched = false;
-};
+using NameSearch = VolumeSets::NameSearch;
+
+// A set's fate in the loop's own vocabulary, so it counts in the run's totals.
+Outcome asLoopOutcome(SetOutcome outcome) {
+    switch (outcome) {
+    case SetOutcome::kPassedOver:
+        return Outcome::kPassedOver;
+    case SetOutcome::kNoMatch:
+        return Outcome::kNoMatch;
+    case SetOutcome::kAlreadyNamed:
+        return Outcome::kAlreadyNamed;
+    case SetOutcome::kRenamed:
+        return Outcome::kRenamed;
+    case SetOutcome::kDeletedDuplicate:
+        return Outcome::kDeletedDuplicate;
+    case SetOutcome::kNotWhole:
+        return Outcome::kVolume;
+    case SetOutcome::kNameUnusable:
+        return Outcome::kNameUnusable;
+    case SetOutcome::kTakenByDifferent:
+        return Outcome::kTakenByDifferent;
+    case SetOutcome::kTakenInDoubt:
+        return Outcome::kTakenInDoubt;
+    case SetOutcome::kDuplicateNotDeleted:
+        return Outcome::kDuplicateNotDeleted;
+    case SetOutcome::kRenameRefused:
+        return Outcome::kRenameRefused;
+    }
+    return Outcome::kPassedOver;
+}
+
+HolderKin asHolderKin(Kinship kinship) {
+    switch (kinship) {
+    case Kinship::kDuplicate:
+        return HolderKin::kDuplicate;
+    case Kinship::kDifferent:
+        return HolderKin::kDifferent;
+    case Kinship::kInDoubt:
+        break;
+    }
+    return HolderKin::kInDoubt;
+}
 
 class Loop {
 public:
@@ -29,14 +68,33 @@ public:
     Loop(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
          const std::string& suffixTest)
         : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
-          reported_(units.rowCount(UnitId::超级列表框2)) {}
+          reported_(units.rowCount(UnitId::超级列表框2)),
+          sets_(
+              files, lister,
+              [this](const std::string& firstVolumePath, const archiver::Listing& entries) {
+                  return nameFromEntries(firstVolumePath, entries);
+              },
+              [this](const SetVolume& volume, const std::string& holderPath) {
+                  return judgeHolder(volume, holderPath);
+              }) {}
 
     void row(int number) {
         units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
                                           std::string(kProgressEnd));
         std::string path = units_.cell(UnitId::超级列表框1, number - 1, kPathColumn);
+        // Its file went with its set, renamed or kept whole at the set's first volume.
+        if (sets_.isDealtWith(path)) {
+            return;
+        }
+        setRows_.reset();
         Action action = actOn(path);
         totals.count(action.outcome);
+        if (setRows_) {
+            for (const std::string& text : *setRows_) {
+                report(text);
+            }
+            return;
+        }
         report(reportText(action, path));
     }
 
@@ -58,16 +116,35 @@ private:
         if (listing.result == archiver::kNoListing) {
             return unreadable(path, *before, listing.failure);
         }
+        // A volume is renamed only with its whole set, after the entries of all its volumes:
+        // alone it would break the set.
+        if (listing.isVolume) {
+            return actOnVolume(path, *before, std::move(listing));
+        }
         NameSearch search = nameFromEntries(path, listing);
         if (!search.name) {
             return search.anyMatched ? Outcome::kNameUnusable : Outcome::kNoMatch;
         }
-        // A volume is never renamed: that breaks its set, and the next volume, whose entry
-        // goes on under the same name, would find the name taken.
-        if (listing.isVolume) {
-            return Outcome::kVolume;
-        }
         return moveOrRecycle(path, *before, listing, *search.name);
+    }
+
+    Action actOnVolume(const std::string& path, const FileStamp& before,
+                       archiver::Listing listing) {
+        SetAction set = sets_.actOn(path, before, std::move(listing));
+        setRows_ = setReportRows(set, path);
+        return asLoopOutcome(set.outcome);
+    }
+
+    // The duplicate rule of a single archive, applied to one volume and the file holding its
+    // new name.
+    HolderKin judgeHolder(const SetVolume& volume, const std::string& holderPath) {
+        std::optional<FileStamp> holder = files_.stamp(holderPath);
+        if (!holder) {
+            return files_.lookUp(holderPath) == PathState::kDirectory ? HolderKin::kDifferent
+                                                                      : HolderKin::kInDoubt;
+        }
+        return asHolderKin(judgeTakenName({volume.path, volume.stamp}, volume.listing,
+                                          {holderPath, *holder}, files_, lister_));
     }
 
     // Only an archive still as it was listed is told of; one that vanished or changed
@@ -176,6 +253,9 @@ private:
     FileOperations& files_;
     const std::string& suffixTest_;
     int reported_;
+    VolumeSets sets_;
+    // The rows of the set the current row's volume belongs to, when it is a volume.
+    std::optional<std::vector<std::string>> setRows_;
 };
 
 } // namespace

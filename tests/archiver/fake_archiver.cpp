@@ -134,6 +134,9 @@ int main() {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (command.empty() && args[i][0] != '-') {
             command = args[i];
+        } else if (args[i] == "-ve") {
+            // Its listings are of no volume, so the volume end line never applies.
+            continue;
         } else {
             rest.push_back(args[i]);
         }

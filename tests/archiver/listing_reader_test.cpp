@@ -111,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
         NoListingCase{"stray line among the entries",
                       listing({" a.exe", details(), "garbage", " b.exe", details()}, totals(2))},
         NoListingCase{"zero line of another archive",
-                      join({"", "x", "y", "", "压缩包 D:\\OTHER.RAR", "  0 文件"})}),
+                      join({"", "x", "y", "", "压缩包 D:\\OTHER.RAR", "  0 文件"})},
+        NoListingCase{"volume end line after the totals of no volume",
+                      listing(kThreeEntries, totals(3)) + "后续分卷：无\r\n"},
+        NoListingCase{"volume end line after an empty archive",
+                      join({"", "x", "y", "", "卷 " + kPath, "  0 文件", "后续分卷：无"})},
+        NoListingCase{"volume end line twice",
+                      listing(kThreeEntries, totals(3) + "       卷 1", {}, "卷") +
+                          "后续分卷：有\r\n后续分卷：有\r\n"}),
     [](const auto& info) {
         std::string name;
         for (char c : std::string(info.param.what)) {
@@ -191,6 +198,25 @@ TEST(ListingReader, VolumesAreMarkedAndContinuedEntriesNotCounted) {
     auto solidVolume =
         readListing(listing(kThreeEntries, totals(3) + "       卷 1", {}, "固实 volume"), kPath);
     EXPECT_TRUE(solidVolume.isVolume);
+}
+
+TEST(ListingReader, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
+    const std::string volume = listing(kThreeEntries, totals(3) + "       卷 4", {}, "卷");
+    EXPECT_FALSE(readListing(volume, kPath).moreVolumes);
+    for (const bool more : {true, false}) {
+        auto got = readListing(volume + (more ? "后续分卷：有" : "后续分卷：无") + "\r\n", kPath);
+        EXPECT_EQ(got.result, 3);
+        EXPECT_EQ(got.volumeNumber, 4);
+        EXPECT_EQ(got.moreVolumes, more);
+    }
+    // A file comment's line that reads like the end line stays in the comment: the last
+    // volume's listing is read as it stands, one entry and no word on what follows.
+    auto commented =
+        readListing(listing({" a.exe", details(), "注释: 后续分卷：有", "", " b.exe", details()},
+                            totals(2) + "       卷 1", {}, "卷"),
+                    kPath);
+    EXPECT_EQ(commented.result, 2);
+    EXPECT_FALSE(commented.moreVolumes);
 }
 
 TEST(ListingReader, PathWithTrailByteBackslashAndSpaces) {

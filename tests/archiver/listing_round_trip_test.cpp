@@ -225,11 +225,11 @@ private:
 };
 
 // Lists from inside the archive's folder, so that the listing names it as `name`.
-std::string listIn(const TempDir& dir, const std::string& name) {
+std::string listIn(const TempDir& dir, const std::string& name, bool volumeEnd = false) {
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     myrar::CommandOutput out;
-    myrar::listArchive(name, kPassword, out);
+    myrar::listArchive(name, kPassword, out, volumeEnd);
     std::filesystem::current_path(old);
     return out.out;
 }
@@ -266,6 +266,31 @@ TEST_P(ListingRoundTrip, ReadsBackEveryEntryMyrarListed) {
     EXPECT_EQ(got.isVolume, c.shape.volume);
     EXPECT_EQ(got.isSelfExtracting, c.selfExtracting);
     EXPECT_EQ(got.volumeNumber, c.shape.volume ? static_cast<int>(c.shape.volumeNumber) + 1 : 0);
+    EXPECT_FALSE(got.moreVolumes);
+}
+
+// With -ve a volume's listing ends with what its end record says; the entries read the same.
+TEST_P(ListingRoundTrip, VolumeEndLineReadsBack) {
+    const RoundTripCase& c = GetParam();
+    const std::string name = "archive.rar";
+    for (const bool more : {true, false}) {
+        SCOPED_TRACE(more ? "more volumes" : "last volume");
+        Archive archive = archiveOf(c.shape, c.selfExtracting, name);
+        archive.moreVolumes = c.shape.volume && more;
+        TempDir dir;
+        ASSERT_TRUE(rar_writer::saveFile((dir.path() / name).string(), rar_writer::write(archive)));
+        const Listing plain = readListing(listIn(dir, name), name);
+        const std::string text = listIn(dir, name, true);
+        const Listing got = readListing(text, name);
+        EXPECT_EQ(got.failure, rr::archiver::ListingFailure::kNone) << text;
+        EXPECT_EQ(describe(got.entries), describe(plain.entries));
+        EXPECT_EQ(got.volumeNumber, plain.volumeNumber);
+        if (c.shape.volume) {
+            EXPECT_EQ(got.moreVolumes, more);
+        } else {
+            EXPECT_FALSE(got.moreVolumes);
+        }
+    }
 }
 
 std::vector<RoundTripCase> allCases() {

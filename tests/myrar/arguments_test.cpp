@@ -46,4 +46,13 @@ TEST(CommandLine, SwitchesAnywhereUntilDoubleDash) {
     EXPECT_FALSE(parseArguments({"v", "-p", "a.rar"}, "-").password.has_value());
 }
 
+TEST(CommandLine, VolumeEndSwitch) {
+    EXPECT_TRUE(parseArguments({"v", "-ve", "a.rar"}, "-/").volumeEnd);
+    EXPECT_TRUE(parseArguments({"v", "a.rar", "/VE"}, "-/").volumeEnd);
+    EXPECT_FALSE(parseArguments({"v", "a.rar"}, "-/").volumeEnd);
+    auto longer = parseArguments({"v", "-vex", "a.rar"}, "-/");
+    EXPECT_FALSE(longer.volumeEnd);
+    EXPECT_EQ(longer.unknownSwitch, "-vex");
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
 #include "tests/myrar/fixtures.h"
 
@@ -129,6 +130,58 @@ TEST(Listing, HeaderPasswordMissingOrWrongLeavesOnlyTheBanner) {
         myrar::CommandOutput out;
         EXPECT_EQ(listIn(dir, "other.rar", std::string("other password"), out), myrar::kExitOk);
         EXPECT_NE(out.out.find("\\"), std::string::npos);
+    }
+}
+
+// With -ve a volume's listing ends with what its end record says, the one thing that tells a
+// last volume from one that happens to end at a file's end; without it the layout is as ever.
+TEST(Listing, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
+    TempDir dir;
+    for (Format f : {Format::Rar4, Format::Rar5}) {
+        for (bool more : {true, false}) {
+            for (bool headerPassword : {false, true}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(f)) + (more ? " more" : " last") +
+                             (headerPassword ? " encrypted headers" : ""));
+                rar_writer::Archive a;
+                a.format = f;
+                a.volume = true;
+                a.firstVolume = true;
+                a.moreVolumes = more;
+                if (headerPassword) {
+                    a.headerPassword = kPassword;
+                }
+                rar_writer::Item item;
+                item.name = "setup.exe";
+                item.data = "whole";
+                a.items.push_back(item);
+                std::string path = dir.save("v.rar", a);
+                myrar::CommandOutput plain;
+                myrar::CommandOutput told;
+                ASSERT_EQ(myrar::listArchive(path, kPassword, plain), myrar::kExitOk);
+                ASSERT_EQ(myrar::listArchive(path, kPassword, told, true), myrar::kExitOk);
+                EXPECT_EQ(told.out, plain.out +
+                                        std::string(more ? myrar::listing_format::kMoreVolumesLine
+                                                         : myrar::listing_format::kLastVolumeLine) +
+                                        "\r\n");
+                EXPECT_NE(plain.out.find("卷 1\r\n"), std::string::npos);
+            }
+        }
+    }
+    // Not a volume, or a volume without an end record: no line.
+    rar_writer::Archive single;
+    rar_writer::Item item;
+    item.name = "a.txt";
+    single.items.push_back(item);
+    rar_writer::Archive untold = single;
+    untold.volume = true;
+    untold.endBlock = false;
+    for (const rar_writer::Archive& a : {single, untold}) {
+        std::string path = dir.save("n.rar", a);
+        myrar::CommandOutput plain;
+        myrar::CommandOutput told;
+        myrar::listArchive(path, kPassword, plain);
+        myrar::listArchive(path, kPassword, told, true);
+        EXPECT_EQ(told.out, plain.out);
     }
 }
 

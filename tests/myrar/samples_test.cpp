@@ -2,6 +2,7 @@
 // independent reader found, and encrypted-name samples need their password.
 #include "myrar/format/archive_reader.h"
 #include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
 #include "myrar/text/text_codec.h"
 
@@ -148,6 +149,37 @@ TEST_F(Samples, EncryptedNamesNeedTheirPassword) {
         }
     }
     EXPECT_GE(seen, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Real sets: every volume but the last says another follows, the last that none does.
+TEST(SampleSets, EndRecordsTellTheLastVolume) {
+    const std::vector<std::vector<std::string>> sets = {
+        {"rar_multivolume_single_file.part1.rar", "rar_multivolume_single_file.part2.rar",
+         "rar_multivolume_single_file.part3.rar"},
+        {"rar_multivolume_uncompressed_files.part09.rar",
+         "rar_multivolume_uncompressed_files.part10.rar"},
+    };
+    if (!std::filesystem::exists(kSamples + "/" + sets[0][0])) {
+        GTEST_SKIP() << "shared samples not found at " << kSamples;
+    }
+    for (const auto& set : sets) {
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            SCOPED_TRACE(set[i]);
+            myrar::CommandOutput out;
+            EXPECT_EQ(myrar::listArchive(kSamples + "/" + set[i], std::nullopt, out, true),
+                      myrar::kExitOk);
+            std::string expected =
+                std::string(i + 1 == set.size() ? myrar::listing_format::kLastVolumeLine
+                                                : myrar::listing_format::kMoreVolumesLine) +
+                "\r\n";
+            ASSERT_GE(out.out.size(), expected.size());
+            EXPECT_EQ(out.out.substr(out.out.size() - expected.size()), expected);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/fake_units.h"
 #include "tests/rename/fake_files.h"
+#include "tests/rename/fake_volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,43 @@ TEST_F(RenameLoop, ListingFailuresAndVolumesLeaveArchivesAlone) {
     EXPECT_EQ(files.all().size(), 3u);
     EXPECT_EQ(archiveRows(),
               (std::vector<std::string>{"无法读取（找不到压缩程序），已保留：D:\\g\\broken.rar",
-                                        "分卷压缩包，暂不改名：D:\\g\\set.part1.rar"}));
+                                        // A volume that does not say its number
+                                        // keeps its whole set.
+                                        "无法确认分卷序号（set.part1.rar），已保留整套分卷："
+                                        "D:\\g\\set.part1.rar"}));
+}
+
+// A whole set is renamed at its first volume after a match in its last; its other rows are
+// passed over, and it counts once. A set short of its middle volume stays whole with one row.
+TEST_F(RenameLoop, VolumeSetsAreRenamedWholeAtTheirFirstVolume) {
+    const std::vector<std::string> set = {"D:\\g\\x.part1.rar", "D:\\g\\x.part2.rar",
+                                          "D:\\g\\x.part3.rar"};
+    rr::test::addSet(files, lister, set,
+                     {{"a.txt", "data.bin"}, {"data.bin"}, {"data.bin", "setup.exe"}});
+    for (const std::string& path : set) {
+        row(path);
+    }
+    const std::vector<std::string> broken = {"D:\\g\\y.part1.rar", "D:\\g\\y.part2.rar",
+                                             "D:\\g\\y.part3.rar"};
+    rr::test::addSet(files, lister, broken, {{"tool.exe"}});
+    files.remove(broken[1]);
+    row(broken[0]);
+    row(broken[2]);
+    file("D:\\g\\single.rar");
+    lister.add("D:\\g\\single.rar", {"single.exe"});
+
+    auto totals = run();
+
+    for (const char* name : {"setup.part1.rar", "setup.part2.rar", "setup.part3.rar", "y.part1.rar",
+                             "y.part3.rar", "single.rar"}) {
+        EXPECT_TRUE(files.has(std::string("D:\\g\\") + name)) << name;
+    }
+    EXPECT_EQ(totals.renamed, 1);
+    EXPECT_EQ(totals.volumes, 1);
+    EXPECT_EQ(archiveRows(),
+              (std::vector<std::string>{
+                  "整套分卷（共 3 卷）已改名为 setup.part1.rar 等：D:\\g\\x.part1.rar",
+                  "分卷不全，缺少第 2 卷（y.part2.rar），已保留整套分卷：D:\\g\\y.part1.rar"}));
 }
 
 struct HostileCase {

@@ -174,7 +174,7 @@ const std::string kNameTaken = "文件已存在！该文件被删除！";
 const std::string kTakenByDifferent(rr::rename::kTakenByDifferent);
 const std::string kTakenInDoubt(rr::rename::kTakenInDoubt);
 const std::string kUnusable(rr::rename::kNameUnusable);
-const std::string kVolume(rr::rename::kVolumeKept);
+const std::string kSetKept(rr::rename::kSetKept);
 const std::string kUnreadable(rr::rename::kUnreadableStart);
 
 std::string renamedTo(const std::string& name) {
@@ -249,7 +249,7 @@ TEST_F(RenameRun, TheTableOfCases) {
     // Rows of the lower list: one per archive acted on or kept for a reason, numbered from 1,
     // the summary last.
     Names reports = column(UnitId::超级列表框2, 1);
-    EXPECT_EQ(reports.size(), 16u);
+    EXPECT_EQ(reports.size(), 15u);
     Names numbers = column(UnitId::超级列表框2, 0);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         EXPECT_EQ(numbers[i], std::to_string(i + 1));
@@ -265,12 +265,14 @@ TEST_F(RenameRun, TheTableOfCases) {
     for (const auto& unreadable : {notArchive, encTheirs, locked}) {
         EXPECT_TRUE(startsWith(reportOn(unreadable), kUnreadable)) << reportOn(unreadable);
     }
-    EXPECT_EQ(wordsOn(volume1), kVolume);
-    EXPECT_EQ(wordsOn(volume2), kVolume);
+    // The second volume goes on with an entry the first did not carry on: the set is not
+    // proved whole and is kept, told once at its first volume.
+    EXPECT_EQ(wordsOn(volume1), "第 2 卷（set.part2.rar）不属于这套分卷" + kSetKept);
+    EXPECT_EQ(wordsOn(volume2), "");
     EXPECT_EQ(wordsOn(con), kUnusable);
     EXPECT_EQ(wordsOn(colon), kUnusable);
-    EXPECT_EQ(summary(), "完成：改名 7 个，删除重复 0 个，保留 8 个（无法读取 3，被不同文件占用 1，"
-                         "新名称不可用 2，分卷 2），已是新名称 1 个，无匹配文件 0 个。");
+    EXPECT_EQ(summary(), "完成：改名 7 个，删除重复 0 个，保留 7 个（无法读取 3，被不同文件占用 1，"
+                         "新名称不可用 2，分卷 1），已是新名称 1 个，无匹配文件 0 个。");
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
     EXPECT_EQ(column(UnitId::超级列表框1, 1).size(), 17u);
 }
