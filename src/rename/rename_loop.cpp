@@ -20,35 +20,6 @@ constexpr int kPathColumn = 1;
 
 using NameSearch = VolumeSets::NameSearch;
 
-// A set's fate in the loop's own vocabulary, so it counts in the run's totals.
-Outcome asLoopOutcome(SetOutcome outcome) {
-    switch (outcome) {
-    case SetOutcome::kPassedOver:
-        return Outcome::kPassedOver;
-    case SetOutcome::kNoMatch:
-        return Outcome::kNoMatch;
-    case SetOutcome::kAlreadyNamed:
-        return Outcome::kAlreadyNamed;
-    case SetOutcome::kRenamed:
-        return Outcome::kRenamed;
-    case SetOutcome::kDeletedDuplicate:
-        return Outcome::kDeletedDuplicate;
-    case SetOutcome::kNotWhole:
-        return Outcome::kVolume;
-    case SetOutcome::kNameUnusable:
-        return Outcome::kNameUnusable;
-    case SetOutcome::kTakenByDifferent:
-        return Outcome::kTakenByDifferent;
-    case SetOutcome::kTakenInDoubt:
-        return Outcome::kTakenInDoubt;
-    case SetOutcome::kDuplicateNotDeleted:
-        return Outcome::kDuplicateNotDeleted;
-    case SetOutcome::kRenameRefused:
-        return Outcome::kRenameRefused;
-    }
-    return Outcome::kPassedOver;
-}
-
 HolderKin asHolderKin(Kinship kinship) {
     switch (kinship) {
     case Kinship::kDuplicate:
@@ -132,7 +103,7 @@ private:
                        archiver::Listing listing) {
         SetAction set = sets_.actOn(path, before, std::move(listing));
         setRows_ = setReportRows(set, path);
-        return asLoopOutcome(set.outcome);
+        return set.outcome;
     }
 
     // The duplicate rule of a single archive, applied to one volume and the file holding its

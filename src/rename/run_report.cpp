@@ -64,7 +64,7 @@ void LoopTotals::count(Outcome outcome) {
     case Outcome::kUnreadable:
         ++unreadable;
         return;
-    case Outcome::kVolume:
+    case Outcome::kSetNotWhole:
         ++volumes;
         return;
     case Outcome::kNameUnusable:
@@ -96,6 +96,8 @@ std::string reportText(const Action& action, const std::string& path) {
     case Outcome::kPassedOver:
     case Outcome::kNoMatch:
     case Outcome::kAlreadyNamed:
+    // A set's rows need its fault and volumes: setReportRows tells them.
+    case Outcome::kSetNotWhole:
         return {};
     case Outcome::kRenamed:
         return std::string(kRenamedStart) + action.newName + std::string(kRenamedEnd) + path;
@@ -104,8 +106,6 @@ std::string reportText(const Action& action, const std::string& path) {
     case Outcome::kUnreadable:
         return std::string(kUnreadableStart) + std::string(reasonText(action.failure)) +
                std::string(kUnreadableEnd) + path;
-    case Outcome::kVolume:
-        return std::string(kVolumeKept) + path;
     case Outcome::kNameUnusable:
         return std::string(kNameUnusable) + path;
     case Outcome::kTakenByDifferent:

@@ -1,30 +1,13 @@
 #pragma once
-// What became of each archive of a rename run, the row that tells the user, and the run's
-// summary row.
+// The row that tells the user what became of a single archive, and the run's summary row.
 
 #include "archiver/listing.h"
+#include "rename/outcome.h"
 
 #include <string>
 #include <utility>
 
 namespace rr::rename {
-
-enum class Outcome {
-    kNotArchive,       // not a .rar file: nothing to tell
-    kPassedOver,       // vanished or changed while the run worked on it: nothing to tell
-    kNoMatch,          // no entry ends with the suffix, or no entries at all
-    kAlreadyNamed,     // the new name is the archive's own
-    kRenamed,          //
-    kDeletedDuplicate, // the new name held a copy of it
-    // Kept, each with a row saying why.
-    kUnreadable,
-    kVolume,
-    kNameUnusable,
-    kTakenByDifferent,
-    kTakenInDoubt,
-    kDuplicateNotDeleted,
-    kRenameRefused,
-};
 
 struct Action {
     // An outcome alone is an action: most tell nothing more.

@@ -19,7 +19,6 @@ constexpr std::string_view kDuplicateKept = "文件已存在！该文件无法�
 constexpr std::string_view kTakenByDifferent = "新名称已被另一个不同的文件占用，已保留：";
 constexpr std::string_view kTakenInDoubt = "新名称已被占用，无法确认是同一文件，已保留：";
 constexpr std::string_view kNameUnusable = "压缩包内的文件名不能用作新名称，已保留：";
-constexpr std::string_view kVolumeKept = "分卷压缩包，暂不改名：";
 constexpr std::string_view kRenameRefused = "无法改名（文件正被使用或无权限），已保留：";
 constexpr std::string_view kUnreadableStart = "无法读取（";
 constexpr std::string_view kUnreadableEnd = "），已保留：";

@@ -57,28 +57,31 @@ std::string faultRow(const SetAction& action, const std::string& path) {
 
 std::string mainRow(const SetAction& action, const std::string& path) {
     switch (action.outcome) {
-    case SetOutcome::kPassedOver:
-    case SetOutcome::kNoMatch:
-    case SetOutcome::kAlreadyNamed:
+    case Outcome::kPassedOver:
+    case Outcome::kNoMatch:
+    case Outcome::kAlreadyNamed:
+    // Never a set's: a volume that cannot be read keeps its set whole, with that fault.
+    case Outcome::kNotArchive:
+    case Outcome::kUnreadable:
         return {};
-    case SetOutcome::kRenamed:
+    case Outcome::kRenamed:
         return std::string(kSetRenamedStart) + cp936::decimal(action.volumeCount) +
                std::string(kSetRenamedMiddle) + action.newFirstName + std::string(kSetRenamedEnd) +
                path;
-    case SetOutcome::kDeletedDuplicate:
+    case Outcome::kDeletedDuplicate:
         return std::string(kSetDeletedStart) + cp936::decimal(action.volumeCount) +
                std::string(kSetDeletedEnd) + path;
-    case SetOutcome::kNotWhole:
+    case Outcome::kSetNotWhole:
         return faultRow(action, path);
-    case SetOutcome::kNameUnusable:
+    case Outcome::kNameUnusable:
         return kept(kSetNameUnusable, path);
-    case SetOutcome::kTakenByDifferent:
+    case Outcome::kTakenByDifferent:
         return kept(naming(kSetTakenByDifferent, action.where), path);
-    case SetOutcome::kTakenInDoubt:
+    case Outcome::kTakenInDoubt:
         return kept(naming(kSetTakenInDoubt, action.where), path);
-    case SetOutcome::kDuplicateNotDeleted:
+    case Outcome::kDuplicateNotDeleted:
         return kept(naming(kSetNotDeleted, action.where), path);
-    case SetOutcome::kRenameRefused:
+    case Outcome::kRenameRefused:
         return volumeNamed(action) + std::string(kSetRefused) + path;
     }
     return {};

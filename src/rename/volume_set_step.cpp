@@ -19,7 +19,7 @@ std::string setKey(const VolumeName& name) {
     return folded(name.directory + name.stem + name.partWord + name.extension);
 }
 
-SetAction outcome(SetOutcome what, std::string where = {}, unsigned number = 0) {
+SetAction outcome(Outcome what, std::string where = {}, unsigned number = 0) {
     SetAction action;
     action.outcome = what;
     action.where = std::move(where);
@@ -28,7 +28,7 @@ SetAction outcome(SetOutcome what, std::string where = {}, unsigned number = 0) 
 }
 
 SetAction notWhole(const SetSurvey& survey) {
-    SetAction action = outcome(SetOutcome::kNotWhole, survey.where, survey.number);
+    SetAction action = outcome(Outcome::kSetNotWhole, survey.where, survey.number);
     action.fault = survey.fault;
     action.failure = survey.failure;
     return action;
@@ -92,18 +92,18 @@ SetAction VolumeSets::actOn(const std::string& path, const FileStamp& before,
 SetAction VolumeSets::actOnSet(SetSurvey& survey) {
     NameSearch search = findName_(survey.volumes.front().path, entriesInOrder(survey));
     if (!search.name) {
-        return outcome(search.anyMatched ? SetOutcome::kNameUnusable : SetOutcome::kNoMatch);
+        return outcome(search.anyMatched ? Outcome::kNameUnusable : Outcome::kNoMatch);
     }
     std::string stem = search.name->substr(0, search.name->size() - kArchiveExtension.size());
     std::optional<std::vector<Move>> moves = renamingMoves(survey, stem);
     if (!moves) {
-        return outcome(SetOutcome::kNameUnusable);
+        return outcome(Outcome::kNameUnusable);
     }
     // A new name that is another name of the volume itself (another letter case): the set
     // already bears its names, and no volume is ever deleted because of itself.
     std::optional<FileStamp> holder = files_.stamp(moves->front().to);
     if (holder && holder->sameFileAs(moves->front().stamp)) {
-        return outcome(SetOutcome::kAlreadyNamed);
+        return outcome(Outcome::kAlreadyNamed);
     }
     std::size_t taken = 0;
     std::size_t firstTaken = 0;
@@ -122,8 +122,8 @@ SetAction VolumeSets::actOnSet(SetSurvey& survey) {
     // Some names free and some taken: a copy of part of the set proves nothing of the rest.
     const Move& move = (*moves)[firstTaken];
     HolderKin kin = judgeHolder_(survey.volumes[firstTaken], move.to);
-    return outcome(kin == HolderKin::kDifferent ? SetOutcome::kTakenByDifferent
-                                                : SetOutcome::kTakenInDoubt,
+    return outcome(kin == HolderKin::kDifferent ? Outcome::kTakenByDifferent
+                                                : Outcome::kTakenInDoubt,
                    move.to, static_cast<unsigned>(firstTaken + 1));
 }
 
@@ -131,7 +131,7 @@ SetAction VolumeSets::renameSet(SetSurvey& survey, const std::vector<Move>& move
     MovesOutcome moved = moveTogether(files_, moves);
     switch (moved.result) {
     case MovesResult::kDone: {
-        SetAction action = outcome(SetOutcome::kRenamed);
+        SetAction action = outcome(Outcome::kRenamed);
         action.volumeCount = moves.size();
         action.newFirstName = moves.front().to.substr(survey.name.directory.size());
         return action;
@@ -141,7 +141,7 @@ SetAction VolumeSets::renameSet(SetSurvey& survey, const std::vector<Move>& move
     case MovesResult::kRefused:
         break;
     }
-    SetAction action = outcome(SetOutcome::kRenameRefused, moves[moved.failedAt].from,
+    SetAction action = outcome(Outcome::kRenameRefused, moves[moved.failedAt].from,
                                static_cast<unsigned>(moved.failedAt + 1));
     action.stranded = std::move(moved.stranded);
     return action;
@@ -154,8 +154,8 @@ SetAction VolumeSets::recycleDuplicates(SetSurvey& survey, const std::vector<Mov
         HolderKin kin =
             holder ? judgeHolder_(survey.volumes[i], moves[i].to) : HolderKin::kDifferent;
         if (kin != HolderKin::kDuplicate) {
-            return outcome(kin == HolderKin::kDifferent ? SetOutcome::kTakenByDifferent
-                                                        : SetOutcome::kTakenInDoubt,
+            return outcome(kin == HolderKin::kDifferent ? Outcome::kTakenByDifferent
+                                                        : Outcome::kTakenInDoubt,
                            moves[i].to, static_cast<unsigned>(i + 1));
         }
         holders.push_back(*holder);
@@ -166,16 +166,16 @@ SetAction VolumeSets::recycleDuplicates(SetSurvey& survey, const std::vector<Mov
         std::optional<FileStamp> volume = files_.stamp(moves[i].from);
         std::optional<FileStamp> holder = files_.stamp(moves[i].to);
         if (!volume || *volume != moves[i].stamp || !holder || *holder != holders[i]) {
-            return outcome(SetOutcome::kTakenInDoubt, moves[i].to, static_cast<unsigned>(i + 1));
+            return outcome(Outcome::kTakenInDoubt, moves[i].to, static_cast<unsigned>(i + 1));
         }
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
         if (!files_.recycle(moves[i].from) || files_.lookUp(moves[i].from) != PathState::kFree) {
-            return outcome(SetOutcome::kDuplicateNotDeleted, moves[i].from,
+            return outcome(Outcome::kDuplicateNotDeleted, moves[i].from,
                            static_cast<unsigned>(i + 1));
         }
     }
-    SetAction action = outcome(SetOutcome::kDeletedDuplicate);
+    SetAction action = outcome(Outcome::kDeletedDuplicate);
     action.volumeCount = moves.size();
     return action;
 }

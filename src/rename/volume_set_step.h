@@ -8,6 +8,7 @@
 #include "archiver/listing.h"
 #include "rename/file_operations.h"
 #include "rename/move_together.h"
+#include "rename/outcome.h"
 #include "rename/volume_set.h"
 
 #include <functional>
@@ -18,27 +19,12 @@
 
 namespace rr::rename {
 
-enum class SetOutcome {
-    kPassedOver,   // a volume of a set dealt with at its first volume, or one that changed
-    kNoMatch,      // no entry of any volume ends with the suffix
-    kAlreadyNamed, // the set already bears its new names
-    kRenamed,
-    kDeletedDuplicate, // every new name held a copy of its volume
-    // Left whole under the old names, each with a row saying why.
-    kNotWhole,         // the survey's fault
-    kNameUnusable,     // no matching entry gives a plain file name
-    kTakenByDifferent, // a new name is held by another file
-    kTakenInDoubt,     // a new name is held by a file not proved a copy
-    kDuplicateNotDeleted,
-    kRenameRefused, // a rename failed midway and the others were undone
-};
-
 // Whether the file under a new name is a copy of the volume that would take the name.
 enum class HolderKin { kDuplicate, kDifferent, kInDoubt };
 
 struct SetAction {
-    SetOutcome outcome = SetOutcome::kPassedOver;
-    SetFault fault = SetFault::kNone;                                   // kNotWhole
+    Outcome outcome = Outcome::kPassedOver;
+    SetFault fault = SetFault::kNone;                                   // kSetNotWhole
     archiver::ListingFailure failure = archiver::ListingFailure::kNone; // kUnreadable volume
     // The file the outcome concerns, beside the row's own path: the missing, misplaced or
     // locked volume, or the holder of a new name.

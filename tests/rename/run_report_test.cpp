@@ -19,9 +19,9 @@ TEST(RunReport, RowsSayWhatHappenedBeforeThePath) {
          {Outcome::kNotArchive, Outcome::kPassedOver, Outcome::kNoMatch, Outcome::kAlreadyNamed}) {
         EXPECT_EQ(reportText({quiet}, "D:\\g\\c.rar"), "") << static_cast<int>(quiet);
     }
-    for (Outcome kept : {Outcome::kUnreadable, Outcome::kVolume, Outcome::kNameUnusable,
-                         Outcome::kTakenByDifferent, Outcome::kTakenInDoubt,
-                         Outcome::kDuplicateNotDeleted, Outcome::kRenameRefused}) {
+    for (Outcome kept :
+         {Outcome::kUnreadable, Outcome::kNameUnusable, Outcome::kTakenByDifferent,
+          Outcome::kTakenInDoubt, Outcome::kDuplicateNotDeleted, Outcome::kRenameRefused}) {
         const std::string path = "D:\\g\\c.rar";
         std::string row = reportText({kept}, path);
         ASSERT_GT(row.size(), path.size());
@@ -35,7 +35,7 @@ TEST(RunReport, SummaryCountsEachFateAndNamesOnlyReasonsThatOccurred) {
     LoopTotals totals;
     for (Outcome o :
          {Outcome::kRenamed, Outcome::kRenamed, Outcome::kDeletedDuplicate, Outcome::kNoMatch,
-          Outcome::kNotArchive, Outcome::kPassedOver, Outcome::kVolume, Outcome::kTakenInDoubt,
+          Outcome::kNotArchive, Outcome::kPassedOver, Outcome::kSetNotWhole, Outcome::kTakenInDoubt,
           Outcome::kTakenInDoubt, Outcome::kAlreadyNamed}) {
         totals.count(o);
     }

@@ -14,9 +14,9 @@
 namespace {
 
 using rr::rename::HolderKin;
+using rr::rename::Outcome;
 using rr::rename::SetAction;
 using rr::rename::SetFault;
-using rr::rename::SetOutcome;
 using rr::rename::VolumeSets;
 using rr::test::addSet;
 using rr::test::addVolume;
@@ -95,7 +95,7 @@ TEST_F(VolumeSetStep, RenamesTheSetAfterAMatchFoundOnlyInItsLastVolume) {
     addSet(files, lister, kOld, {{"readme.txt", "data.bin"}, {"data.bin"}, {"setup.exe"}});
     std::vector<SetAction> actions = runRows(kOld);
     ASSERT_EQ(actions.size(), 1U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kRenamed);
+    EXPECT_EQ(actions[0].outcome, Outcome::kRenamed);
     EXPECT_EQ(actions[0].newFirstName, "setup.part1.rar");
     EXPECT_EQ(actions[0].volumeCount, 3U);
     EXPECT_EQ(present(kNew), kNew);
@@ -109,7 +109,7 @@ TEST_F(VolumeSetStep, RenamesTheOlderNamingWithItsExtensions) {
     addSet(files, lister, old, {{"setup.exe"}});
     std::vector<SetAction> actions = runRows({old[0]});
     ASSERT_EQ(actions.size(), 1U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kRenamed);
+    EXPECT_EQ(actions[0].outcome, Outcome::kRenamed);
     EXPECT_EQ(present({"D:\\d\\setup.rar", "D:\\d\\setup.r00", "D:\\d\\setup.r01"}).size(), 3U);
 }
 
@@ -118,7 +118,7 @@ TEST_F(VolumeSetStep, LeavesEveryVolumeWhenALaterRenameIsRefused) {
     files.locked.insert(kOld[2]);
     std::vector<SetAction> actions = runRows(kOld);
     ASSERT_EQ(actions.size(), 1U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kRenameRefused);
+    EXPECT_EQ(actions[0].outcome, Outcome::kRenameRefused);
     EXPECT_EQ(actions[0].where, kOld[2]);
     EXPECT_EQ(actions[0].number, 3U);
     EXPECT_TRUE(actions[0].stranded.empty());
@@ -131,7 +131,7 @@ TEST_F(VolumeSetStep, LeavesEveryVolumeWhenOneNewNameIsTaken) {
     files.addFile(kNew[1]);
     std::vector<SetAction> actions = runRows(kOld);
     ASSERT_EQ(actions.size(), 1U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kTakenByDifferent);
+    EXPECT_EQ(actions[0].outcome, Outcome::kTakenByDifferent);
     EXPECT_EQ(actions[0].where, kNew[1]);
     EXPECT_EQ(present(kOld), kOld);
 
@@ -140,7 +140,7 @@ TEST_F(VolumeSetStep, LeavesEveryVolumeWhenOneNewNameIsTaken) {
     SetAction again = VolumeSets(files, lister, findName, [this](const auto&, const auto& h) {
                           return copies.count(h) ? HolderKin::kDuplicate : HolderKin::kDifferent;
                       }).actOn(kOld[0], *files.stamp(kOld[0]), lister.list(kOld[0]));
-    EXPECT_EQ(again.outcome, SetOutcome::kTakenInDoubt);
+    EXPECT_EQ(again.outcome, Outcome::kTakenInDoubt);
     EXPECT_EQ(present(kOld), kOld);
 }
 
@@ -152,7 +152,7 @@ TEST_F(VolumeSetStep, DeletesAWholeSetOnlyWhenEveryNewNameHoldsACopyOfItsVolume)
     copies = {kNew[0], kNew[1]};
     std::vector<SetAction> actions = runRows({kOld[0]});
     ASSERT_EQ(actions.size(), 1U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kTakenByDifferent);
+    EXPECT_EQ(actions[0].outcome, Outcome::kTakenByDifferent);
     EXPECT_EQ(actions[0].where, kNew[2]);
     EXPECT_EQ(present(kOld), kOld);
     EXPECT_TRUE(files.recycled.empty());
@@ -161,7 +161,7 @@ TEST_F(VolumeSetStep, DeletesAWholeSetOnlyWhenEveryNewNameHoldsACopyOfItsVolume)
     SetAction action = VolumeSets(files, lister, findName, [this](const auto&, const auto& h) {
                            return copies.count(h) ? HolderKin::kDuplicate : HolderKin::kDifferent;
                        }).actOn(kOld[0], *files.stamp(kOld[0]), lister.list(kOld[0]));
-    EXPECT_EQ(action.outcome, SetOutcome::kDeletedDuplicate);
+    EXPECT_EQ(action.outcome, Outcome::kDeletedDuplicate);
     EXPECT_EQ(action.volumeCount, 3U);
     EXPECT_EQ(files.recycled, kOld);
     EXPECT_EQ(present(kNew), kNew);
@@ -172,11 +172,11 @@ TEST_F(VolumeSetStep, TellsAnIncompleteSetOnceAndPassesOverItsOtherVolumes) {
     files.remove(kOld[1]);
     std::vector<SetAction> actions = runRows(kOld);
     ASSERT_EQ(actions.size(), 2U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kNotWhole);
+    EXPECT_EQ(actions[0].outcome, Outcome::kSetNotWhole);
     EXPECT_EQ(actions[0].fault, SetFault::kVolumeMissing);
     EXPECT_EQ(actions[0].where, kOld[1]);
     // Volume 3's first volume is here: its set was dealt with there.
-    EXPECT_EQ(actions[1].outcome, SetOutcome::kPassedOver);
+    EXPECT_EQ(actions[1].outcome, Outcome::kPassedOver);
     EXPECT_EQ(present(kOld), std::vector<std::string>({kOld[0], kOld[2]}));
 }
 
@@ -187,7 +187,7 @@ TEST_F(VolumeSetStep, TellsASetWithoutItsFirstVolumeOnce) {
     ASSERT_EQ(actions.size(), 2U);
     EXPECT_EQ(actions[0].fault, SetFault::kFirstMissing);
     EXPECT_EQ(actions[0].where, kOld[1]);
-    EXPECT_EQ(actions[1].outcome, SetOutcome::kPassedOver);
+    EXPECT_EQ(actions[1].outcome, Outcome::kPassedOver);
 }
 
 TEST_F(VolumeSetStep, LeavesAFirstVolumeByNameThatIsALaterOneOfItsSet) {
@@ -217,17 +217,17 @@ TEST_F(VolumeSetStep, ASetAlreadyBearingItsNameIsLeftAsItIs) {
     addSet(files, lister, named, {{"setup.exe"}});
     std::vector<SetAction> actions = runRows(named);
     ASSERT_EQ(actions.size(), 1U);
-    EXPECT_EQ(actions[0].outcome, SetOutcome::kAlreadyNamed);
+    EXPECT_EQ(actions[0].outcome, Outcome::kAlreadyNamed);
     EXPECT_EQ(present(named), named);
     EXPECT_TRUE(files.recycled.empty());
 }
 
 TEST_F(VolumeSetStep, NoMatchAndUnusableNamesLeaveTheSet) {
     addSet(files, lister, kOld, {{"readme.txt"}});
-    EXPECT_EQ(runRows(kOld).at(0).outcome, SetOutcome::kNoMatch);
+    EXPECT_EQ(runRows(kOld).at(0).outcome, Outcome::kNoMatch);
     const std::vector<std::string> other = {"D:\\d\\y.part1.rar", "D:\\d\\y.part2.rar"};
     addSet(files, lister, other, {{"con.exe"}});
-    EXPECT_EQ(runRows(other).at(0).outcome, SetOutcome::kNameUnusable);
+    EXPECT_EQ(runRows(other).at(0).outcome, Outcome::kNameUnusable);
     EXPECT_EQ(present(other), other);
 }
 
@@ -237,7 +237,7 @@ namespace {
 
 TEST(VolumeSetReport, SaysWhatBecameOfTheSetThenThePath) {
     const std::string path = "D:\\d\\x.part1.rar";
-    auto action = [](SetOutcome outcome, SetFault fault = SetFault::kNone, std::string where = {},
+    auto action = [](Outcome outcome, SetFault fault = SetFault::kNone, std::string where = {},
                      unsigned number = 0) {
         SetAction a;
         a.outcome = outcome;
@@ -246,26 +246,25 @@ TEST(VolumeSetReport, SaysWhatBecameOfTheSetThenThePath) {
         a.number = number;
         return a;
     };
-    SetAction renamed = action(SetOutcome::kRenamed);
+    SetAction renamed = action(Outcome::kRenamed);
     renamed.volumeCount = 3;
     renamed.newFirstName = "setup.part1.rar";
-    SetAction refused =
-        action(SetOutcome::kRenameRefused, SetFault::kNone, "D:\\d\\x.part3.rar", 3);
+    SetAction refused = action(Outcome::kRenameRefused, SetFault::kNone, "D:\\d\\x.part3.rar", 3);
     refused.stranded.push_back({"D:\\d\\x.part1.rar", "D:\\d\\setup.part1.rar", {}});
     const std::pair<SetAction, std::vector<std::string>> cases[] = {
         {renamed, {"整套分卷（共 3 卷）已改名为 setup.part1.rar 等：" + path}},
-        {action(SetOutcome::kNotWhole, SetFault::kVolumeMissing, "D:\\d\\x.part2.rar", 2),
+        {action(Outcome::kSetNotWhole, SetFault::kVolumeMissing, "D:\\d\\x.part2.rar", 2),
          {"分卷不全，缺少第 2 卷（x.part2.rar），已保留整套分卷：" + path}},
-        {action(SetOutcome::kNotWhole, SetFault::kStartsElsewhere, path, 4),
+        {action(Outcome::kSetNotWhole, SetFault::kStartsElsewhere, path, 4),
          {"这是分卷压缩包的第 4 卷，其余分卷不在此目录，已保留：" + path}},
-        {action(SetOutcome::kTakenByDifferent, SetFault::kNone, "D:\\d\\setup.part2.rar", 2),
+        {action(Outcome::kTakenByDifferent, SetFault::kNone, "D:\\d\\setup.part2.rar", 2),
          {"新名称已被另一个不同的文件占用（setup.part2.rar），已保留整套分卷：" + path}},
         {refused,
          {"第 3 卷（x.part3.rar）无法改名（文件正被使用或无权限），已改名的分卷已恢复原名：" + path,
           "分卷改名失败且无法恢复原名，现名为 setup.part1.rar：D:\\d\\x.part1.rar"}},
-        {action(SetOutcome::kPassedOver), {}},
-        {action(SetOutcome::kNoMatch), {}},
-        {action(SetOutcome::kAlreadyNamed), {}},
+        {action(Outcome::kPassedOver), {}},
+        {action(Outcome::kNoMatch), {}},
+        {action(Outcome::kAlreadyNamed), {}},
     };
     for (const auto& [a, rows] : cases) {
         EXPECT_EQ(rr::rename::setReportRows(a, path), rows);
