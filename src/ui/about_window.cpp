@@ -22,8 +22,8 @@ const char kUsageText[] =
 
 namespace {
 
-constexpr ProgramWindowSpec kAboutWindow{"RarRenameAboutWindow", kAboutWindowCaption,
-                                         kAboutWindowWidth, kAboutWindowHeight};
+constexpr ProgramWindowFrame kAboutWindow{"RarRenameAboutWindow", kAboutWindowCaption,
+                                          kAboutWindowWidth, kAboutWindowHeight};
 
 // What one about window keeps, owned by the window and reached through it.
 struct AboutWindowState {

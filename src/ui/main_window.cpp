@@ -13,8 +13,8 @@ namespace rr::ui {
 
 namespace {
 
-constexpr ProgramWindowSpec kMainWindow{"RarRenameMainWindow", kMainWindowCaption, kMainWindowWidth,
-                                        kMainWindowHeight};
+constexpr ProgramWindowFrame kMainWindow{"RarRenameMainWindow", kMainWindowCaption,
+                                         kMainWindowWidth, kMainWindowHeight};
 constexpr UINT kRunFinished = WM_APP + 2;
 constexpr UINT_PTR kUpperListTimer = 1;
 constexpr UINT_PTR kLowerListTimer = 2;

@@ -21,7 +21,7 @@ namespace rr::ui {
 // A fixed frame with a title bar, system menu, close and minimise buttons; no maximising.
 constexpr DWORD kProgramWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-struct ProgramWindowSpec {
+struct ProgramWindowFrame {
     const char* className;
     const char* caption;
     int width; // outer size
@@ -108,15 +108,15 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 // of its own), `state` then owned by it. Gives nullptr when the window cannot be created; the
 // state is gone then too.
 template <typename State, program_window_detail::Procedure<State> Handle>
-HWND createProgramWindow(HINSTANCE instance, const ProgramWindowSpec& spec,
+HWND createProgramWindow(HINSTANCE instance, const ProgramWindowFrame& frame,
                          std::unique_ptr<State> state) {
     WNDPROC procedure = program_window_detail::windowProcedure<State, Handle>;
-    if (!registerProgramWindowClass(instance, spec.className, procedure)) {
+    if (!registerProgramWindowClass(instance, frame.className, procedure)) {
         return nullptr;
     }
-    POINT origin = centredOrigin(spec.width, spec.height);
-    return CreateWindowExA(0, spec.className, spec.caption, kProgramWindowStyle, origin.x, origin.y,
-                           spec.width, spec.height, nullptr, nullptr, instance, &state);
+    POINT origin = centredOrigin(frame.width, frame.height);
+    return CreateWindowExA(0, frame.className, frame.caption, kProgramWindowStyle, origin.x,
+                           origin.y, frame.width, frame.height, nullptr, nullptr, instance, &state);
 }
 
 // Shows a window made by createProgramWindow and paints it at once.
