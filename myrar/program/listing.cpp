@@ -353,21 +353,31 @@ std::string totalsLine(std::uint64_t count, std::uint64_t totalSize, std::uint64
     return totals + kLineEnd;
 }
 
+// Opens the file and the archive's headers: kExitOk, or the exit code with its message told.
+int openArchive(const std::string& path, const std::optional<std::string>& password,
+                FileSource& source, ArchiveReader& reader, CommandOutput& output) {
+    if (!source.open(path)) {
+        output.err += "无法打开 " + path + kLineEnd;
+        return kExitCannotOpen;
+    }
+    Status s = reader.open(source, password);
+    if (s != Status::Ok) {
+        return failure(s, path, output);
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int listArchive(const std::string& path, const std::optional<std::string>& password,
                 CommandOutput& output, bool volumeEnd) {
     output.out += bannerLines();
     FileSource source;
-    if (!source.open(path)) {
-        output.err += "无法打开 " + path + kLineEnd;
-        return kExitCannotOpen;
-    }
     ArchiveReader reader;
-    Status s = reader.open(source, password);
-    if (s != Status::Ok) {
-        return failure(s, path, output);
+    if (int code = openArchive(path, password, source, reader, output); code != kExitOk) {
+        return code;
     }
+    Status s = Status::Ok;
 
     std::string comment;
     std::string body;
@@ -467,15 +477,11 @@ int writeComment(const std::string& path, const std::string& destination,
         return kExitUsage;
     }
     FileSource source;
-    if (!source.open(path)) {
-        output.err += "无法打开 " + path + kLineEnd;
-        return kExitCannotOpen;
-    }
     ArchiveReader reader;
-    Status s = reader.open(source, password);
-    if (s != Status::Ok) {
-        return failure(s, path, output);
+    if (int code = openArchive(path, password, source, reader, output); code != kExitOk) {
+        return code;
     }
+    Status s = Status::Ok;
     Entry e;
     bool found = false;
     while ((s = reader.next(e)) == Status::Ok) {

@@ -1,12 +1,12 @@
 // The whole rename run under Wine: the real window, the real myrar.exe carried by the test
 // program, real archives in a temporary tree.
 
-#include "app/rename_job.h"
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
 #include "platform/work_directory_win.h"
 #include "rename/run_texts.h"
+#include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
@@ -72,63 +72,8 @@ std::size_t peakWorkingSet() {
     return counters.PeakWorkingSetSize;
 }
 
-class RenameRun : public testing::Test {
+class RenameRun : public rr::test::WindowRun {
 protected:
-    void SetUp() override {
-        rr::ui::MainWindowHandlers handlers;
-        handlers.onRenamePressed = [this](rr::ui::Units& units, rr::ui::RunRequest request) {
-            job_.start(units, std::move(request));
-        };
-        main_ = rr::ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
-        ASSERT_NE(main_, nullptr);
-        rr::test::pumpPending();
-    }
-    void TearDown() override {
-        if (IsWindow(main_)) {
-            DestroyWindow(main_);
-        }
-        rr::test::pumpPending();
-    }
-
-    std::string archive(const std::string& relative, const rar_writer::Archive& a) {
-        std::string path = folder_.addFile(relative, "");
-        EXPECT_TRUE(rar_writer::saveFile(path, rar_writer::write(a)));
-        return path;
-    }
-    std::string at(const std::string& relative) { return folder_.path() + "\\" + relative; }
-
-    void run(const std::string& suffix = "exe") {
-        rr::ui::Units& units = rr::ui::unitsOf(main_);
-        units.setText(UnitId::编辑框_路径, folder_.path());
-        units.setText(UnitId::编辑框_后缀, suffix);
-        pressRename();
-        ASSERT_TRUE(rr::test::pumpUntil([this] { return !rr::ui::runInProgress(main_); }, 60000));
-    }
-    void pressRename() {
-        HWND button = nullptr;
-        EnumChildWindows(
-            main_,
-            [](HWND child, LPARAM out) {
-                char text[32] = {};
-                GetWindowTextA(child, text, sizeof(text));
-                if (std::string(text) == "文件更名") {
-                    *reinterpret_cast<HWND*>(out) = child;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&button));
-        ASSERT_NE(button, nullptr);
-        SendMessageA(button, BM_CLICK, 0, 0);
-    }
-    Names column(UnitId list, int col) {
-        rr::ui::Units& units = rr::ui::unitsOf(main_);
-        Names cells;
-        for (int row = 0; row < units.rowCount(list); ++row) {
-            cells.push_back(units.cell(list, row, col));
-        }
-        return cells;
-    }
     std::string label3() { return rr::ui::unitsOf(main_).text(UnitId::标签3); }
     // Whether List archive yields each entry's size and CRC, which proving two archives'
     // entries equal needs.
@@ -164,10 +109,6 @@ protected:
         Names rows = column(UnitId::超级列表框2, 1);
         return rows.empty() ? std::string() : rows.back();
     }
-
-    rr::test::TempFolder folder_;
-    rr::app::RenameJob job_;
-    HWND main_ = nullptr;
 };
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";

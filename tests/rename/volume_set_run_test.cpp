@@ -2,8 +2,8 @@
 // test program carries, real volumes written by the test writer. Every case has a folder of
 // its own in one tree and one run covers them all, as a user's download folder would.
 
-#include "app/rename_job.h"
 #include "rename/run_texts.h"
+#include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
@@ -219,74 +219,17 @@ const SetCase kCases[] = {
      "第 3 卷（x.part3.rar）" + std::string(rr::rename::kSetRefused)},
 };
 
-class VolumeSetRun : public testing::Test {
+class VolumeSetRun : public rr::test::WindowRun {
 protected:
-    void SetUp() override {
-        rr::ui::MainWindowHandlers handlers;
-        handlers.onRenamePressed = [this](rr::ui::Units& units, rr::ui::RunRequest request) {
-            job_.start(units, std::move(request));
-        };
-        main_ = rr::ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
-        ASSERT_NE(main_, nullptr);
-        rr::test::pumpPending();
-    }
-    void TearDown() override {
-        if (IsWindow(main_)) {
-            DestroyWindow(main_);
-        }
-        rr::test::pumpPending();
-    }
-
-    std::string at(const std::string& relative) { return folder_.path() + "\\" + relative; }
-    std::string save(const std::string& relative, const rar_writer::Archive& a) {
-        std::string path = folder_.addFile(relative, "");
-        EXPECT_TRUE(rar_writer::saveFile(path, rar_writer::write(a)));
-        return path;
-    }
     // Writes the set `stem` into `folder`; gives the first volume's path.
     std::string saveSet(const SetCase& c, const std::string& folder, const std::string& stem,
                         const std::string& match) {
         for (unsigned i = 1; i <= c.volumes; ++i) {
-            save(folder + "\\" + volumeName(c.naming, stem, i), volumeOf(c, i, match));
+            archive(folder + "\\" + volumeName(c.naming, stem, i), volumeOf(c, i, match));
         }
         return at(folder + "\\" + volumeName(c.naming, stem, 1));
     }
-
-    void run() {
-        rr::ui::Units& units = rr::ui::unitsOf(main_);
-        units.setText(UnitId::编辑框_路径, folder_.path());
-        units.setText(UnitId::编辑框_后缀, "exe");
-        SendMessageA(button("文件更名"), BM_CLICK, 0, 0);
-        ASSERT_TRUE(rr::test::pumpUntil([this] { return !rr::ui::runInProgress(main_); }, 120000));
-    }
-    HWND button(const std::string& text) {
-        struct Search {
-            std::string text;
-            HWND found = nullptr;
-        } search{text};
-        EnumChildWindows(
-            main_,
-            [](HWND child, LPARAM out) {
-                auto* s = reinterpret_cast<Search*>(out);
-                char caption[32] = {};
-                GetWindowTextA(child, caption, sizeof(caption));
-                if (s->text == caption) {
-                    s->found = child;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-    Names rows() {
-        rr::ui::Units& units = rr::ui::unitsOf(main_);
-        Names cells;
-        for (int row = 0; row < units.rowCount(UnitId::超级列表框2); ++row) {
-            cells.push_back(units.cell(UnitId::超级列表框2, row, 1));
-        }
-        return cells;
-    }
+    Names rows() { return column(UnitId::超级列表框2, 1); }
     // Every row that ends with `path`.
     Names rowsOn(const std::string& path) {
         Names found;
@@ -314,10 +257,6 @@ protected:
         FindClose(find);
         return sorted(names);
     }
-
-    rr::test::TempFolder folder_;
-    rr::app::RenameJob job_;
-    HWND main_ = nullptr;
 };
 
 TEST_F(VolumeSetRun, TheTableOfSets) {
@@ -355,7 +294,7 @@ TEST_F(VolumeSetRun, TheTableOfSets) {
     item.name = "single.exe";
     item.data = "alone";
     single.items.push_back(item);
-    std::string singlePath = save("mixed\\a.rar", single);
+    std::string singlePath = archive("mixed\\a.rar", single);
     folder_.addFile("mixed\\notes.txt", "hello");
 
     // A whole set downloaded twice: one copy takes the names, the other goes volume by volume.
