@@ -54,9 +54,13 @@ constexpr char kExitMarker[] = "fake-exit-";
 constexpr char kHangMarker[] = "fake-hang";
 
 [[noreturn]] void hangOn(const std::string& archive) {
-    // Never closed: the archive stays locked for as long as this process lives.
-    CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                nullptr);
+    // Never closed: the archive stays locked for as long as this process lives. The test's own
+    // probe for that lock opens the archive for a moment too; met there, this tries again.
+    while (CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr) == INVALID_HANDLE_VALUE &&
+           GetLastError() == ERROR_SHARING_VIOLATION) {
+        Sleep(10);
+    }
     for (;;) {
         Sleep(INFINITE);
     }
