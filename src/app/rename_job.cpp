@@ -85,6 +85,9 @@ void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     }
     platform::WindowsFileOperations files;
     rename::renameArchives(units, inspector, files, request.suffixTest, stop);
+    // What the run said last is on the screen, or its failure is thrown here, before the run
+    // counts as ended.
+    units.flush();
 }
 
 } // namespace rr::app

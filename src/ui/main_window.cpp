@@ -18,6 +18,7 @@ constexpr ProgramWindowFrame kMainWindow{"RarRenameMainWindow", kMainWindowCapti
 constexpr UINT kRunFinished = WM_APP + 2;
 constexpr UINT_PTR kUpperListTimer = 1;
 constexpr UINT_PTR kLowerListTimer = 2;
+constexpr UINT_PTR kHeldUpdatesTimer = 3;
 
 struct UnitClass {
     const char* className;
@@ -166,6 +167,8 @@ LRESULT onTimer(MainWindowState& state, WPARAM timer) {
         state.upperList.refreshCount();
     } else if (timer == kLowerListTimer) {
         state.lowerList.refreshCount();
+    } else if (timer == kHeldUpdatesTimer) {
+        state.operations->showHeldWhenDue();
     }
     return 0;
 }
@@ -200,6 +203,12 @@ LRESULT onClose(MainWindowState& state) {
 }
 
 LRESULT onRunFinished(MainWindowState& state) {
+    // The run's last words may still be held; they show before the window takes a new press.
+    try {
+        state.operations->showHeld(state);
+    } catch (...) {
+        // Memory ran out as the run ended; the window must still take the next press.
+    }
     state.running = false;
     state.upperList.refreshCount();
     state.lowerList.refreshCount();
@@ -246,6 +255,9 @@ LRESULT handleMessage(MainWindowState& state, UINT message, WPARAM wParam, LPARA
         return onRunFinished(state);
     case kCallOnWindowThread:
         return onCallOnWindowThread(lParam);
+    case kUpdatesHeld:
+        state.operations->showHeldWhenDue();
+        return 0;
     case WM_DESTROY:
         return onDestroy(state);
     case WM_NCDESTROY:
@@ -280,7 +292,7 @@ HWND createMainWindow(HINSTANCE instance, MainWindowHandlers handlers) {
         return nullptr;
     }
     MainWindowState& created = *stateOf(window);
-    created.operations = std::make_unique<WindowUnits>(window);
+    created.operations = std::make_unique<WindowUnits>(window, kHeldUpdatesTimer);
     if (created.handlers.onCreated) {
         created.handlers.onCreated(*created.operations);
     }

@@ -52,6 +52,11 @@ public:
     // Appends many filled rows in one step; the same as insertRow and two setCell calls per
     // row, but one trip to the window's thread.
     virtual void appendRows(UnitId list, const std::vector<Row>& rows) = 0;
+
+    // A new text and appended rows may reach the screen a moment after the call returns (every
+    // later call on the same unit sees them); this waits until everything given so far shows,
+    // and throws what showing it threw.
+    virtual void flush() {}
 };
 
 } // namespace rr::ui

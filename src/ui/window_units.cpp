@@ -39,33 +39,98 @@ void callOnWindowThread(HWND window, const std::function<void()>& work) {
     }
 }
 
-void WindowUnits::onWindowThread(const std::function<void(MainWindowState&)>& work) {
-    if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) {
+bool WindowUnits::onOwnThread() const {
+    return GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId();
+}
+
+void WindowUnits::onWindowThread(UnitId unit, const std::function<void(MainWindowState&)>& work) {
+    auto carryOut = [this, unit, &work] {
         if (MainWindowState* state = stateOf(window_)) {
+            if (held_.holdsFor(unit)) {
+                showHeld(*state);
+            }
             work(*state);
         }
+    };
+    if (onOwnThread()) {
+        carryOut();
         return;
     }
-    callOnWindowThread(window_, [this, &work] {
+    held_.rethrowFailure();
+    callOnWindowThread(window_, carryOut);
+}
+
+void WindowUnits::told(bool firstHeld, UnitId unit) {
+    if (!firstHeld) {
+        return;
+    }
+    // A window whose message queue is full would never hear of them: shown now instead.
+    if (!PostMessageA(window_, kUpdatesHeld, 0, 0)) {
+        onWindowThread(unit, [](MainWindowState&) {});
+    }
+}
+
+void WindowUnits::showHeld(MainWindowState& state) {
+    lastShown_ = GetTickCount64();
+    for (HeldUpdate& update : held_.takeAll()) {
+        if (update.text) {
+            SetWindowTextA(state.unit(update.unit), update.text->c_str());
+        }
+        if (VirtualList* list = state.list(update.unit)) {
+            list->append(update.rows);
+        }
+    }
+}
+
+void WindowUnits::showHeldWhenDue() {
+    MainWindowState* state = stateOf(window_);
+    if (state == nullptr || !held_.holdsAny()) {
+        KillTimer(window_, heldUpdatesTimer_);
+        return;
+    }
+    unsigned long long since = GetTickCount64() - lastShown_;
+    if (since < kHeldUpdatesMs) {
+        SetTimer(window_, heldUpdatesTimer_, static_cast<UINT>(kHeldUpdatesMs - since), nullptr);
+        return;
+    }
+    KillTimer(window_, heldUpdatesTimer_);
+    try {
+        showHeld(*state);
+    } catch (...) {
+        held_.keepFailure(std::current_exception());
+    }
+}
+
+void WindowUnits::flush() {
+    if (onOwnThread()) {
+        return; // the window's own calls are never held
+    }
+    held_.rethrowFailure();
+    callOnWindowThread(window_, [this] {
         if (MainWindowState* state = stateOf(window_)) {
-            work(*state);
+            showHeld(*state);
         }
     });
 }
 
 std::string WindowUnits::text(UnitId unit) {
     std::string result;
-    onWindowThread([&](MainWindowState& s) { result = windowText(s.unit(unit)); });
+    onWindowThread(unit, [&](MainWindowState& s) { result = windowText(s.unit(unit)); });
     return result;
 }
 
 void WindowUnits::setText(UnitId unit, std::string_view text) {
+    if (!onOwnThread()) {
+        held_.rethrowFailure();
+        told(held_.holdText(unit, std::string(text)), unit);
+        return;
+    }
     std::string copy(text);
-    onWindowThread([&](MainWindowState& s) { SetWindowTextA(s.unit(unit), copy.c_str()); });
+    onWindowThread(unit, [&](MainWindowState& s) { SetWindowTextA(s.unit(unit), copy.c_str()); });
 }
 
 void WindowUnits::setEnabled(UnitId button, bool enabled) {
-    onWindowThread([&](MainWindowState& s) {
+    onWindowThread(button, [&](MainWindowState& s) {
         HWND control = s.unit(button);
         if (!enabled && GetFocus() == control) {
             moveFocus(s, TabDirection::Forward);
@@ -76,7 +141,7 @@ void WindowUnits::setEnabled(UnitId button, bool enabled) {
 
 int WindowUnits::rowCount(UnitId list) {
     int count = 0;
-    onWindowThread([&](MainWindowState& s) {
+    onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             count = l->rowCount();
         }
@@ -85,7 +150,7 @@ int WindowUnits::rowCount(UnitId list) {
 }
 
 void WindowUnits::deleteAllRows(UnitId list) {
-    onWindowThread([&](MainWindowState& s) {
+    onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             l->deleteAll();
         }
@@ -94,7 +159,7 @@ void WindowUnits::deleteAllRows(UnitId list) {
 
 int WindowUnits::insertRow(UnitId list) {
     int row = -1;
-    onWindowThread([&](MainWindowState& s) {
+    onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             row = l->insertRow();
         }
@@ -103,7 +168,7 @@ int WindowUnits::insertRow(UnitId list) {
 }
 
 void WindowUnits::setCell(UnitId list, int row, int column, std::string_view text) {
-    onWindowThread([&](MainWindowState& s) {
+    onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             l->setCell(row, column, text);
         }
@@ -112,7 +177,7 @@ void WindowUnits::setCell(UnitId list, int row, int column, std::string_view tex
 
 std::string WindowUnits::cell(UnitId list, int row, int column) {
     std::string result;
-    onWindowThread([&](MainWindowState& s) {
+    onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             result = l->cell(row, column);
         }
@@ -121,7 +186,12 @@ std::string WindowUnits::cell(UnitId list, int row, int column) {
 }
 
 void WindowUnits::appendRows(UnitId list, const std::vector<Row>& rows) {
-    onWindowThread([&](MainWindowState& s) {
+    if (!onOwnThread()) {
+        held_.rethrowFailure();
+        told(held_.holdRows(list, rows), list);
+        return;
+    }
+    onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             l->append(rows);
         }

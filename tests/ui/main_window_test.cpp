@@ -290,6 +290,7 @@ TEST_F(MainWindowTest, UnitOperationsFromAWorkerThread) {
         units.setCell(UnitId::超级列表框2, row, 0, "1");
         units.setCell(UnitId::超级列表框2, row, 1, std::string(5000, 'p'));
         read = units.cell(UnitId::超级列表框2, row, 1);
+        units.flush();
         done = true;
     });
     EXPECT_TRUE(rr::test::pumpUntil([&] { return done; }));
@@ -298,6 +299,41 @@ TEST_F(MainWindowTest, UnitOperationsFromAWorkerThread) {
     EXPECT_EQ(read.size(), 5000u) << "a cell comes back whole, however long";
     EXPECT_EQ(windowText(unit(UnitId::标签3)), "正在修改第1个文件名称。");
     EXPECT_EQ(ListView_GetItemCount(unit(UnitId::超级列表框2)), 1);
+}
+
+TEST_F(MainWindowTest, AWorkersTextsAndRowsShowWithoutItWaiting) {
+    rr::ui::Units& units = rr::ui::unitsOf(main_);
+    constexpr int kRows = 500;
+    bool done = false;
+    int countSeen = -1;
+    std::string textSeen;
+    std::thread worker([&] {
+        for (int i = 1; i <= kRows; ++i) {
+            units.setText(UnitId::标签3, "正在修改第" + std::to_string(i) + "个文件名称。");
+            units.appendRows(UnitId::超级列表框2, {{std::to_string(i), "p" + std::to_string(i)}});
+        }
+        // A later call on the same unit sees every update before it.
+        countSeen = units.rowCount(UnitId::超级列表框2);
+        textSeen = units.text(UnitId::标签3);
+        units.appendRows(UnitId::超级列表框2, {{std::to_string(kRows + 1), "last"}});
+        units.setText(UnitId::标签3, "RAR文件名称修改完毕！");
+        done = true;
+    });
+    EXPECT_TRUE(rr::test::pumpUntil([&] { return done; }));
+    worker.join();
+    EXPECT_EQ(countSeen, kRows);
+    EXPECT_EQ(textSeen, "正在修改第500个文件名称。");
+    // The last ones reach the screen on their own, with no call after them.
+    HWND lower = unit(UnitId::超级列表框2);
+    EXPECT_TRUE(rr::test::pumpUntil([&] {
+        return windowText(unit(UnitId::标签3)) == "RAR文件名称修改完毕！" &&
+               ListView_GetItemCount(lower) == kRows + 1;
+    }));
+    for (int row : {0, kRows - 1, kRows}) {
+        char cell[32] = {};
+        ListView_GetItemText(lower, row, 1, cell, sizeof(cell));
+        EXPECT_EQ(std::string(cell), row == kRows ? "last" : "p" + std::to_string(row + 1));
+    }
 }
 
 TEST_F(MainWindowTest, CollectionOfAnEmptyFolder) {
