@@ -17,6 +17,9 @@ using cp936::Case;
 using ui::UnitId;
 
 constexpr int kPathColumn = 1;
+// Paths fetched from the upper list in one trip to the window's thread: a trip per archive
+// cost the run a millisecond each time the window was busy drawing.
+constexpr int kPathsPerTrip = 1000;
 
 using NameSearch = VolumeSets::NameSearch;
 
@@ -52,7 +55,7 @@ public:
     void row(int number) {
         units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
                                           std::string(kProgressEnd));
-        std::string path = units_.cell(UnitId::超级列表框1, number - 1, kPathColumn);
+        std::string path = pathOfRow(number - 1);
         // Its file went with its set, renamed or kept whole at the set's first volume.
         if (sets_.isDealtWith(path)) {
             return;
@@ -74,6 +77,17 @@ public:
     LoopTotals totals;
 
 private:
+    // The upper list does not change during a run: collection has ended, and 按钮2 takes no
+    // press until the run has.
+    std::string pathOfRow(int row) {
+        if (row < pathsFrom_ || row >= pathsFrom_ + static_cast<int>(paths_.size())) {
+            pathsFrom_ = row;
+            paths_ = units_.cells(UnitId::超级列表框1, kPathColumn, row, kPathsPerTrip);
+        }
+        std::size_t at = static_cast<std::size_t>(row - pathsFrom_);
+        return at < paths_.size() ? paths_[at] : std::string();
+    }
+
     Action actOn(const std::string& path) {
         if (!cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii)) {
             return {};
@@ -224,6 +238,9 @@ private:
     FileOperations& files_;
     const std::string& suffixTest_;
     int reported_;
+    // A run of the upper list's paths, from row pathsFrom_.
+    std::vector<std::string> paths_;
+    int pathsFrom_ = 0;
     VolumeSets sets_;
     // The rows of the set the current row's volume belongs to, when it is a volume.
     std::optional<std::vector<std::string>> setRows_;

@@ -48,6 +48,9 @@ public:
     virtual int insertRow(UnitId list) = 0;
     virtual void setCell(UnitId list, int row, int column, std::string_view text) = 0;
     virtual std::string cell(UnitId list, int row, int column) = 0;
+    // One column's cells of `count` rows from `firstRow` in one step; fewer where the list
+    // ends.
+    virtual std::vector<std::string> cells(UnitId list, int column, int firstRow, int count) = 0;
 
     // Appends many filled rows in one step; the same as insertRow and two setCell calls per
     // row, but one trip to the window's thread.

@@ -185,6 +185,21 @@ std::string WindowUnits::cell(UnitId list, int row, int column) {
     return result;
 }
 
+std::vector<std::string> WindowUnits::cells(UnitId list, int column, int firstRow, int count) {
+    std::vector<std::string> result;
+    if (firstRow < 0) {
+        return result;
+    }
+    onWindowThread(list, [&](MainWindowState& s) {
+        if (VirtualList* l = s.list(list)) {
+            for (int row = firstRow; row - firstRow < count && row < l->rowCount(); ++row) {
+                result.push_back(l->cell(row, column));
+            }
+        }
+    });
+    return result;
+}
+
 void WindowUnits::appendRows(UnitId list, const std::vector<Row>& rows) {
     if (!onOwnThread()) {
         held_.rethrowFailure();

@@ -41,6 +41,7 @@ public:
     int insertRow(UnitId list) override;
     void setCell(UnitId list, int row, int column, std::string_view text) override;
     std::string cell(UnitId list, int row, int column) override;
+    std::vector<std::string> cells(UnitId list, int column, int firstRow, int count) override;
     void appendRows(UnitId list, const std::vector<Row>& rows) override;
     void flush() override;
 

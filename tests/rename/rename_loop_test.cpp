@@ -91,6 +91,25 @@ TEST_F(RenameLoop, RenamesAfterTheMatchingEntryAndReportsEachStep) {
     EXPECT_EQ(lowerNumbers(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST_F(RenameLoop, EveryRowOfALongListIsVisitedOnceInOrder) {
+    // Paths come from the window in runs of rows; the rows on either side of a run's edge and
+    // the list's last row must each be reached, once.
+    constexpr int kRows = 2501;
+    for (int i = 1; i <= kRows; ++i) {
+        std::string path = "D:\\g\\" + std::to_string(i) + ".rar";
+        file(path);
+        lister.add(path, {"p" + std::to_string(i) + ".exe"});
+    }
+    auto totals = run();
+    EXPECT_EQ(totals.renamed, kRows);
+    ASSERT_EQ(lister.listed.size(), static_cast<std::size_t>(kRows));
+    for (int i : {1, 1000, 1001, 2000, 2001, kRows}) {
+        EXPECT_EQ(lister.listed[static_cast<std::size_t>(i - 1)],
+                  "D:\\g\\" + std::to_string(i) + ".rar");
+        EXPECT_TRUE(files.has("D:\\g\\p" + std::to_string(i) + ".rar")) << i;
+    }
+}
+
 TEST_F(RenameLoop, RowsAlreadyInTheLowerListKeepTheirNumbers) {
     units.rows[UnitId::超级列表框2] = {{"1", "a word about the run"}};
     file("D:\\g\\a.rar");

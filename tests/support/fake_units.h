@@ -4,6 +4,7 @@
 
 #include "ui/units.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ public:
     std::string cell(ui::UnitId list, int row, int column) override {
         const auto& r = rows[list].at(static_cast<std::size_t>(row));
         return column == 0 ? r.number : r.path;
+    }
+    std::vector<std::string> cells(ui::UnitId list, int column, int firstRow, int count) override {
+        std::vector<std::string> out;
+        for (int row = std::max(firstRow, 0); row - firstRow < count && row < rowCount(list);
+             ++row) {
+            out.push_back(cell(list, row, column));
+        }
+        return out;
     }
     void appendRows(ui::UnitId list, const std::vector<ui::Row>& more) override {
         rows[list].insert(rows[list].end(), more.begin(), more.end());

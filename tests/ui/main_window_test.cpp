@@ -307,6 +307,7 @@ TEST_F(MainWindowTest, AWorkersTextsAndRowsShowWithoutItWaiting) {
     bool done = false;
     int countSeen = -1;
     std::string textSeen;
+    std::vector<std::string> lastCells;
     std::thread worker([&] {
         for (int i = 1; i <= kRows; ++i) {
             units.setText(UnitId::标签3, "正在修改第" + std::to_string(i) + "个文件名称。");
@@ -315,6 +316,7 @@ TEST_F(MainWindowTest, AWorkersTextsAndRowsShowWithoutItWaiting) {
         // A later call on the same unit sees every update before it.
         countSeen = units.rowCount(UnitId::超级列表框2);
         textSeen = units.text(UnitId::标签3);
+        lastCells = units.cells(UnitId::超级列表框2, 1, kRows - 2, 5);
         units.appendRows(UnitId::超级列表框2, {{std::to_string(kRows + 1), "last"}});
         units.setText(UnitId::标签3, "RAR文件名称修改完毕！");
         done = true;
@@ -323,6 +325,7 @@ TEST_F(MainWindowTest, AWorkersTextsAndRowsShowWithoutItWaiting) {
     worker.join();
     EXPECT_EQ(countSeen, kRows);
     EXPECT_EQ(textSeen, "正在修改第500个文件名称。");
+    EXPECT_EQ(lastCells, (std::vector<std::string>{"p499", "p500"})) << "cut where the list ends";
     // The last ones reach the screen on their own, with no call after them.
     HWND lower = unit(UnitId::超级列表框2);
     EXPECT_TRUE(rr::test::pumpUntil([&] {
