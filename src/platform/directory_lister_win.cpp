@@ -1,12 +1,14 @@
 #include "platform/directory_lister_win.h"
 
+#include "platform/unique_handle_win.h"
+
 #include <windows.h>
 
 #include <winternl.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
-#include <optional>
 
 namespace rr::platform {
 
@@ -17,6 +19,10 @@ constexpr char kEveryEntry[] = "*.*";
 // too, but asks for the volume's serial number each time, which costs Wine a volume query per
 // directory and doubled the time of a walk over 1,000 folders.
 constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+// Room for some hundreds of entries a call: a listing by handle takes one round trip per fill.
+constexpr std::size_t kListingBufferBytes = 64 * 1024;
+// A code page 936 character takes at most two bytes for each UTF-16 unit it comes from.
+constexpr std::size_t kMaxAnsiBytesPerUnit = 2;
 
 struct FindHandle {
     HANDLE handle;
@@ -27,21 +33,16 @@ struct FindHandle {
     }
 };
 
-struct OpenHandle {
-    HANDLE handle;
-    ~OpenHandle() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-    }
-};
+void setKind(rename::DirectoryEntry& entry, DWORD attributes) {
+    entry.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // Junctions and directory links are reparse points; following one could loop.
+    entry.isLink = entry.isDirectory && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 rename::DirectoryEntry entryOf(const WIN32_FIND_DATAA& data) {
     rename::DirectoryEntry entry;
     entry.name = data.cFileName;
-    entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    // Junctions and directory links are reparse points; following one could loop.
-    entry.isLink = entry.isDirectory && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    setKind(entry, data.dwFileAttributes);
     return entry;
 }
 
@@ -77,6 +78,8 @@ std::optional<rename::FolderId> fullId(HANDLE handle) {
 // Cheaper than the full id where it is unique (NTFS, FAT, network drives): no volume query per
 // directory. The 64-bit index alone names a directory within a walk: the walk never enters a mount
 // point or any other reparse point, so every directory it lists lies on the volume of its root.
+// It is the same number as the FileId a directory listing gives each entry, so the ids of the
+// root and of the folders its listings name go together.
 std::optional<rename::FolderId> indexOnVolume(HANDLE handle) {
     LARGE_INTEGER index{};
     IO_STATUS_BLOCK status{};
@@ -89,34 +92,89 @@ std::optional<rename::FolderId> indexOnVolume(HANDLE handle) {
     return id;
 }
 
-} // namespace
-
-bool WindowsDirectoryLister::firstVisit(const std::string& directory) {
-    OpenHandle dir{CreateFileA(directory.c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-    if (dir.handle == INVALID_HANDLE_VALUE) {
-        return true; // no identity to go by; listing it will tell whether it can be read
+// The name in the ANSI code page, as FindFirstFileA gives it. A character the code page lacks
+// becomes "?", as there, and never a look-alike: "?" can name no file, a look-alike could name
+// another one. Empty when the name cannot be converted at all.
+std::string ansiName(const wchar_t* name, std::size_t units) {
+    if (units == 0) {
+        return {};
     }
-    // The walk's first directory is its root, and the walk stays on the root's volume.
-    if (ids_ == IdKind::kUnknown) {
-        ids_ = onReFS(dir.handle) ? IdKind::kFullId : IdKind::kFileIndex;
-    }
-    std::optional<rename::FolderId> id =
-        ids_ == IdKind::kFullId ? fullId(dir.handle) : indexOnVolume(dir.handle);
-    if (!id) {
-        return true;
-    }
-    return visited_.firstVisit(*id);
+    std::string ansi(units * kMaxAnsiBytesPerUnit, '\0');
+    int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, static_cast<int>(units),
+                                      ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
+    ansi.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return ansi;
 }
 
-void WindowsDirectoryLister::startWalk() {
-    visited_.clear();
-    ids_ = IdKind::kUnknown;
+enum class Listing { kListed, kRefused };
+
+// Gives each entry of one filled buffer to `found`. False when a record runs past the buffer,
+// which a sound file system never gives; the rest of the listing is then dropped.
+bool giveEntries(const unsigned char* records, std::size_t size, bool withIds,
+                 const std::function<void(const rename::DirectoryEntry&)>& found) {
+    constexpr std::size_t kNameAt = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+    std::size_t at = 0;
+    for (;;) {
+        if (size - at < kNameAt) {
+            return false;
+        }
+        const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(records + at);
+        if (size - at - kNameAt < info->FileNameLength) {
+            return false;
+        }
+        rename::DirectoryEntry entry;
+        entry.name = ansiName(info->FileName, info->FileNameLength / sizeof(wchar_t));
+        setKind(entry, info->FileAttributes);
+        if (withIds && entry.isDirectory && !entry.isLink) {
+            rename::FolderId id;
+            id.low = static_cast<std::uint64_t>(info->FileId.QuadPart);
+            entry.id = id;
+        }
+        if (!entry.name.empty()) {
+            found(entry);
+        }
+        if (info->NextEntryOffset == 0) {
+            return true;
+        }
+        if (info->NextEntryOffset > size - at) {
+            return false;
+        }
+        at += info->NextEntryOffset;
+    }
 }
 
-bool WindowsDirectoryLister::list(const std::string& directory,
-                                  const std::function<void(const rename::DirectoryEntry&)>& found) {
+// Lists a directory through a handle of its own, which also gives each subdirectory's id, so
+// the walk needs no open of a subdirectory to tell whether it met it before. Refused when the
+// directory cannot be opened or the file system knows no such listing (some network
+// redirectors), before any entry was given.
+Listing listByHandle(const std::string& directory, bool withIds, std::vector<std::uint64_t>& buffer,
+                     const std::function<void(const rename::DirectoryEntry&)>& found) {
+    UniqueHandle dir(CreateFileA(directory.c_str(), FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!dir.valid()) {
+        return Listing::kRefused;
+    }
+    buffer.resize(kListingBufferBytes / sizeof(std::uint64_t));
+    DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+    for (bool first = true;; first = false) {
+        // Each call goes on where the last one on this handle ended.
+        if (!GetFileInformationByHandleEx(dir.get(), FileIdBothDirectoryInfo, buffer.data(),
+                                          bytes)) {
+            DWORD error = GetLastError();
+            // An empty directory without "." and ".." (a FAT drive's root) has no first entry.
+            bool ended = error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND;
+            return first && !ended ? Listing::kRefused : Listing::kListed;
+        }
+        if (!giveEntries(reinterpret_cast<const unsigned char*>(buffer.data()), bytes, withIds,
+                         found)) {
+            return Listing::kListed;
+        }
+    }
+}
+
+bool listByName(const std::string& directory,
+                const std::function<void(const rename::DirectoryEntry&)>& found) {
     std::string pattern = rename::joinPath(directory, kEveryEntry);
     WIN32_FIND_DATAA data;
     // The basic information level skips the 8.3 names, and large fetches cut the round trips.
@@ -134,6 +192,36 @@ bool WindowsDirectoryLister::list(const std::string& directory,
         found(entryOf(data));
     } while (FindNextFileA(find.handle, &data));
     return true;
+}
+
+} // namespace
+
+std::optional<rename::FolderId> WindowsDirectoryLister::folderId(const std::string& directory) {
+    UniqueHandle dir(CreateFileA(directory.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!dir.valid()) {
+        return std::nullopt;
+    }
+    // The walk's first directory is its root, and the walk stays on the root's volume.
+    if (ids_ == IdKind::kUnknown) {
+        ids_ = onReFS(dir.get()) ? IdKind::kFullId : IdKind::kFileIndex;
+    }
+    return ids_ == IdKind::kFullId ? fullId(dir.get()) : indexOnVolume(dir.get());
+}
+
+void WindowsDirectoryLister::startWalk() {
+    ids_ = IdKind::kUnknown;
+}
+
+bool WindowsDirectoryLister::list(const std::string& directory,
+                                  const std::function<void(const rename::DirectoryEntry&)>& found) {
+    // Ids from a listing only where they are of the kind the walk's root was told apart by.
+    bool withIds = ids_ == IdKind::kFileIndex;
+    if (listByHandle(directory, withIds, buffer_, found) == Listing::kListed) {
+        return true;
+    }
+    return listByName(directory, found);
 }
 
 } // namespace rr::platform

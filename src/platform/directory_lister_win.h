@@ -4,21 +4,26 @@
 #include "rename/directory_scan.h"
 #include "rename/folder_identity.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace rr::platform {
 
 class WindowsDirectoryLister : public rename::DirectoryLister {
 public:
     bool list(const std::string& directory,
               const std::function<void(const rename::DirectoryEntry&)>& found) override;
-    bool firstVisit(const std::string& directory) override;
+    std::optional<rename::FolderId> folderId(const std::string& directory) override;
     void startWalk() override;
 
 private:
-    // Which id tells this walk's directories apart: ReFS needs the 128-bit one.
+    // Which id tells this walk's directories apart: ReFS needs the 128-bit one, which no
+    // listing gives, so there every directory is looked at on its own.
     enum class IdKind { kUnknown, kFileIndex, kFullId };
     IdKind ids_ = IdKind::kUnknown;
-    // The directories listed in this walk.
-    rename::VisitedFolders visited_;
+    // Where listings are read, kept from one directory to the next; 8-byte aligned, as the
+    // listing's records are.
+    std::vector<std::uint64_t> buffer_;
 };
 
 } // namespace rr::platform

@@ -34,11 +34,13 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
     }
     std::size_t appended = 0;
     lister.startWalk();
+    VisitedFolders visited;
     struct Pending {
         std::string path;
         std::size_t depth;
+        std::optional<FolderId> id;
     };
-    std::deque<Pending> queue{{root, 0}};
+    std::deque<Pending> queue{{root, 0, std::nullopt}};
     while (!queue.empty()) {
         if (stop != nullptr && stop->load()) {
             break;
@@ -46,7 +48,11 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
         Pending pending = std::move(queue.front());
         queue.pop_front();
         const std::string& directory = pending.path;
-        if (!lister.firstVisit(directory)) {
+        std::optional<FolderId> id = pending.id;
+        if (!id || !namesOneFolder(*id)) {
+            id = lister.folderId(directory);
+        }
+        if (id && !visited.firstVisit(*id)) {
             continue;
         }
         lister.list(directory, [&](const DirectoryEntry& entry) {
@@ -55,7 +61,7 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
             }
             if (entry.isDirectory) {
                 if (pending.depth < kMaxWalkDepth) {
-                    queue.push_back({joinPath(directory, entry.name), pending.depth + 1});
+                    queue.push_back({joinPath(directory, entry.name), pending.depth + 1, entry.id});
                 }
                 return;
             }

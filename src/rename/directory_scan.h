@@ -2,9 +2,12 @@
 // The directory scan: a breadth-first walk that collects the full path of every file below a
 // directory. Directory listing is injected, so the walk order is tested without a disk.
 
+#include "rename/folder_identity.h"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,9 @@ struct DirectoryEntry {
     bool isDirectory = false;
     // A directory link or junction: listed as nothing and never followed, so no walk loops.
     bool isLink = false;
+    // A directory's identity as the listing of its parent gave it, where the listing gives one:
+    // the walk then needs no look of its own at the directory to know whether it met it before.
+    std::optional<FolderId> id;
 };
 
 class DirectoryLister {
@@ -25,15 +31,14 @@ public:
     // included or not. Gives false when the directory cannot be listed.
     virtual bool list(const std::string& directory,
                       const std::function<void(const DirectoryEntry&)>& found) = 0;
-    // True the first time a directory is met in a walk, false when the same directory (by
-    // file identity, not by name) was listed before: a link that the file system does not
-    // mark as one still cannot make the walk loop. True for a directory without an identity
-    // to go by (rename/folder_identity.h).
-    virtual bool firstVisit(const std::string& directory) {
+    // The identity of `directory`, asked for where its parent's listing gave none worth the name
+    // (the root, or a lister whose listings carry no ids). None when it has no identity to go
+    // by; listing it will tell whether it can be read.
+    virtual std::optional<FolderId> folderId(const std::string& directory) {
         (void)directory;
-        return true;
+        return std::nullopt;
     }
-    // Forgets the directories met, before a new walk.
+    // Called before a new walk, whose ids need not be of the last walk's kind.
     virtual void startWalk() {}
 };
 
@@ -47,7 +52,9 @@ std::string joinPath(std::string_view directory, std::string_view name);
 
 // Appends every file below `root` to `found`, the files of a directory before those of its
 // subdirectories, directories level by level in the order they were found. Gives the number
-// appended. An empty root walks nothing. Ends early when `stop` is set.
+// appended. An empty root walks nothing. Ends early when `stop` is set. A directory met again
+// by identity (not by name) is not listed twice: a link that the file system does not mark as
+// one still cannot make the walk loop.
 std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
                           std::vector<std::string>& found, const std::atomic<bool>* stop = nullptr);
 

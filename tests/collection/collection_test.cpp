@@ -7,6 +7,7 @@
 
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 
 using rr::rename::DirectoryEntry;
@@ -28,8 +29,8 @@ public:
         if (it == dirs.end()) {
             return false;
         }
-        found({".", true, false});
-        found({"..", true, false});
+        found({".", true, false, std::nullopt});
+        found({"..", true, false, std::nullopt});
         for (std::string name : it->second) {
             DirectoryEntry e;
             if (name.back() == '/' || name.back() == '@') {
@@ -162,23 +163,6 @@ TEST(Collection, ButtonComesBackWhenMemoryRunsOutWhileFilling) {
     EXPECT_EQ(units.button2States, (std::vector<bool>{false, true}));
 }
 
-TEST(DirectoryScan, ADirectoryMetAgainByIdentityIsNotListedTwice) {
-    // "D:\a\again" is the same directory as "D:\a" without being marked as a link.
-    class SameDirectoryTwice : public FakeTree {
-    public:
-        std::set<std::string> seen;
-        bool firstVisit(const std::string& directory) override {
-            std::string identity = directory.substr(0, directory.find("\\again"));
-            return seen.insert(identity).second;
-        }
-        void startWalk() override { seen.clear(); }
-    } tree;
-    tree.dirs = {{"D:\\a", {"f", "again/"}}, {"D:\\a\\again", {"f", "again/"}}};
-    std::vector<std::string> found;
-    EXPECT_EQ(rr::rename::scanDirectory("D:\\a", tree, found), 1u);
-    EXPECT_EQ(rr::rename::scanDirectory("D:\\a", tree, found), 1u) << "a new walk starts afresh";
-}
-
 TEST(FolderIdentity, IdsThatNameNoOneFolder) {
     using rr::rename::FolderId;
     constexpr std::uint64_t kOnes = ~std::uint64_t{0};
@@ -208,21 +192,94 @@ TEST(FolderIdentity, IdsThatNameNoOneFolder) {
 
 namespace {
 
-// A tree whose folders all report the same id, as some network redirectors do (index 0).
-// "\again" in a path leads back to the folder before it, unmarked as a link.
-class NoIdentityTree : public FakeTree {
+// A tree in which "\again" leads back to the folder it is in without being marked as a link:
+// the same folder under a longer name. A folder's id is the number `ids` gives its real path,
+// told in its parent's listing as `listing` says, and whenever asked for.
+class LoopingTree : public FakeTree {
 public:
-    rr::rename::FolderId reported{7, 0, 0};
-    rr::rename::VisitedFolders visited;
-    bool firstVisit(const std::string&) override { return visited.firstVisit(reported); }
-    void startWalk() override { visited.clear(); }
+    enum class ListedIds { kReal, kNone, kZero };
+    std::map<std::string, std::uint64_t> ids;
+    ListedIds listing = ListedIds::kReal;
+    std::vector<std::string> askedForId;
+
+    std::optional<rr::rename::FolderId> folderId(const std::string& directory) override {
+        askedForId.push_back(directory);
+        return idOf(directory);
+    }
     bool list(const std::string& directory,
               const std::function<void(const DirectoryEntry&)>& found) override {
-        std::string real = directory;
-        for (std::size_t at; (at = real.find("\\again")) != std::string::npos;) {
-            real.erase(at, 6);
+        return FakeTree::list(realPath(directory), [&](const DirectoryEntry& entry) {
+            DirectoryEntry given = entry;
+            if (listing == ListedIds::kReal && entry.isDirectory) {
+                given.id = idOf(rr::rename::joinPath(directory, entry.name));
+            }
+            if (listing == ListedIds::kZero && entry.isDirectory) {
+                given.id = rr::rename::FolderId{};
+            }
+            found(given);
+        });
+    }
+
+private:
+    static std::string realPath(std::string path) {
+        for (std::size_t at; (at = path.find("\\again")) != std::string::npos;) {
+            path.erase(at, 6);
         }
-        return FakeTree::list(real, found);
+        return path;
+    }
+    std::optional<rr::rename::FolderId> idOf(const std::string& directory) const {
+        auto it = ids.find(realPath(directory));
+        if (it == ids.end()) {
+            return std::nullopt;
+        }
+        rr::rename::FolderId id;
+        id.low = it->second;
+        return id;
+    }
+};
+
+} // namespace
+
+TEST(DirectoryScan, ADirectoryMetAgainByIdentityIsNotListedTwice) {
+    struct Case {
+        const char* title;
+        LoopingTree::ListedIds listing;
+        std::vector<std::string> askedForId;
+    } cases[] = {
+        {"ids in the listing: only the root's is asked for",
+         LoopingTree::ListedIds::kReal,
+         {"D:\\a"}},
+        {"a lister whose listings carry no ids",
+         LoopingTree::ListedIds::kNone,
+         {"D:\\a", "D:\\a\\s", "D:\\a\\again", "D:\\a\\s\\again"}},
+        {"listed ids that name no folder are asked for again",
+         LoopingTree::ListedIds::kZero,
+         {"D:\\a", "D:\\a\\s", "D:\\a\\again", "D:\\a\\s\\again"}},
+    };
+    for (const auto& c : cases) {
+        LoopingTree tree;
+        tree.dirs = {{"D:\\a", {"f", "s/", "again/"}}, {"D:\\a\\s", {"g", "again/"}}};
+        tree.ids = {{"D:\\a", 5}, {"D:\\a\\s", 6}};
+        tree.listing = c.listing;
+        std::vector<std::string> found;
+        EXPECT_EQ(rr::rename::scanDirectory("D:\\a", tree, found), 2u) << c.title;
+        EXPECT_EQ(tree.listed, (std::vector<std::string>{"D:\\a", "D:\\a\\s"})) << c.title;
+        EXPECT_EQ(tree.askedForId, c.askedForId) << c.title;
+        EXPECT_EQ(rr::rename::scanDirectory("D:\\a", tree, found), 2u)
+            << c.title << ": a new walk starts afresh";
+    }
+}
+
+namespace {
+
+// A looping tree whose folders all report the same id, as some network redirectors do (index 0).
+class NoIdentityTree : public LoopingTree {
+public:
+    void setDirs(std::map<std::string, std::vector<std::string>> tree) {
+        for (const auto& [path, entries] : tree) {
+            ids[path] = 0;
+        }
+        dirs = std::move(tree);
     }
 };
 
@@ -230,10 +287,10 @@ public:
 
 TEST(DirectoryScan, FoldersWithoutAnIdentityAreAllWalked) {
     NoIdentityTree tree;
-    tree.dirs = {{"N:\\share", {"a.rar", "one/", "two/"}},
-                 {"N:\\share\\one", {"b.rar", "deeper/"}},
-                 {"N:\\share\\one\\deeper", {"c.rar"}},
-                 {"N:\\share\\two", {"d.rar"}}};
+    tree.setDirs({{"N:\\share", {"a.rar", "one/", "two/"}},
+                  {"N:\\share\\one", {"b.rar", "deeper/"}},
+                  {"N:\\share\\one\\deeper", {"c.rar"}},
+                  {"N:\\share\\two", {"d.rar"}}});
     std::vector<std::string> found;
     EXPECT_EQ(rr::rename::scanDirectory("N:\\share", tree, found), 4u);
     EXPECT_EQ(found,
@@ -243,7 +300,7 @@ TEST(DirectoryScan, FoldersWithoutAnIdentityAreAllWalked) {
 
 TEST(DirectoryScan, ALoopWithoutIdentityOrLinkMarkEndsAtTheDepthBound) {
     NoIdentityTree tree;
-    tree.dirs = {{"N:\\share", {"f.rar", "again/"}}};
+    tree.setDirs({{"N:\\share", {"f.rar", "again/"}}});
     std::vector<std::string> found;
     EXPECT_EQ(rr::rename::scanDirectory("N:\\share", tree, found), rr::rename::kMaxWalkDepth + 1);
     EXPECT_EQ(tree.listed.size(), rr::rename::kMaxWalkDepth + 1);
