@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace rr::ui {
 
@@ -57,6 +58,12 @@ std::string VirtualList::cell(int row, int column) const {
 
 void VirtualList::append(const std::vector<Row>& rows) {
     rows_.insert(rows_.end(), rows.begin(), rows.end());
+    updateCountSoon();
+}
+
+void VirtualList::append(std::vector<Row>&& rows) {
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
     updateCountSoon();
 }
 

@@ -30,6 +30,7 @@ public:
     void setCell(int row, int column, std::string_view text);
     std::string cell(int row, int column) const;
     void append(const std::vector<Row>& rows);
+    void append(std::vector<Row>&& rows);
 
     // Hands a held-back row count to the control.
     void refreshCount();

@@ -4,6 +4,7 @@
 #include "ui/tab_order.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace rr::ui {
@@ -77,7 +78,7 @@ void WindowUnits::showHeld(MainWindowState& state) {
             SetWindowTextA(state.unit(update.unit), update.text->c_str());
         }
         if (VirtualList* list = state.list(update.unit)) {
-            list->append(update.rows);
+            list->append(std::move(update.rows));
         }
     }
 }
