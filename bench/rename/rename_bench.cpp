@@ -1,4 +1,4 @@
-// Rename runs through the real window over 1,000 archives in all, in rounds of 200 (4 folders
+// Rename runs through the real window over 2,000 archives in all, in rounds of 200 (4 folders
 // of 50), each round beside List archive over an archive of their kind and bare starts of a
 // trivial console program: the runs' time per archive over one listing (what the loop adds to
 // the listing it needs) and over one process start, and the longest the window's thread went
@@ -31,7 +31,7 @@ namespace {
 using bench::Clock;
 using bench::secondsSince;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 10;
 constexpr int kFolders = 4;
 constexpr int kArchivesPerFolder = 50;
 constexpr int kArchivesPerRound = kFolders * kArchivesPerFolder;
