@@ -5,24 +5,19 @@
 // without handling a message, beside an idle window's meanwhile. Rounds interleave the three,
 // so a slow spell of the shared machine weighs on all alike; each round's ratios show the noise.
 
-#include "app/rename_job.h"
-#include "archiver/archive_inspector.h"
-#include "archiver/archiver_image.h"
-#include "archiver/deployment.h"
 #include "platform/process_start_win.h"
-#include "platform/work_directory_win.h"
+#include "support/bench_inspector.h"
 #include "support/host_path.h"
 #include "support/numbered_tree.h"
-#include "support/press_and_wait.h"
+#include "support/rename_window.h"
 #include "support/stopwatch.h"
-#include "tests/support/rar_writer.h"
-#include "ui/main_window.h"
-#include "ui/main_window_layout.h"
+#include "support/tool_archive.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,20 +35,6 @@ constexpr int kStartsPerRound = 40;
 constexpr double kListingRatioGoal = 1.15;
 constexpr double kStartRatioGoal = 1.1;
 constexpr double kStallGoalMs = 50;
-
-// Each archive holds a readme and one .exe named after the archive's place in its folder.
-std::string archiveBytes(int file) {
-    rar_writer::Archive a;
-    for (std::string name :
-         {std::string("readme.txt"), "bin/tool" + std::to_string(file) + ".exe"}) {
-        rar_writer::Item item;
-        item.name = name;
-        item.data = "small";
-        a.items.push_back(item);
-    }
-    std::vector<std::uint8_t> bytes = rar_writer::write(a);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 struct Totals {
     double runSeconds = 0;
@@ -79,32 +60,20 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         trees.push_back({base + "_" + std::to_string(round), kFolders, kArchivesPerFolder});
         if (!bench::makeNumberedTree(trees.back(),
-                                     [](int, int file) { return archiveBytes(file); })) {
+                                     [](int, int file) { return bench::toolArchive(file); })) {
             std::printf("cannot make the tree under %s\n", trees.back().root.c_str());
             return 1;
         }
     }
 
-    rr::app::RenameJob job;
-    rr::ui::MainWindowHandlers handlers;
-    handlers.onRenamePressed = [&job](rr::ui::Units& units, rr::ui::RunRequest request) {
-        job.start(units, std::move(request));
-    };
-    HWND main = rr::ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
-    if (main == nullptr) {
+    auto window = std::make_unique<bench::RenameWindow>("exe");
+    if (!window->valid()) {
         std::printf("cannot create the main window\n");
         return 1;
     }
-    rr::ui::unitsOf(main).setText(rr::ui::UnitId::编辑框_后缀, "exe");
-
-    // Listed by an inspector of the bench's own, the archiver deployed as the run deploys it,
-    // from a folder outside the trees.
-    rr::archiver::Deployment deployment =
-        rr::archiver::deployArchiver(rr::archiver::archiverImage());
-    rr::platform::WorkDirectory work(deployment.temporaryDirectory);
-    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+    bench::BenchInspector inspector;
     std::string listed = base + "_listed.rar";
-    bench::writeWholeFile(listed, archiveBytes(0));
+    bench::writeWholeFile(listed, bench::toolArchive(0));
 
     Totals totals;
     for (int round = 0; round < kRounds; ++round) {
@@ -118,8 +87,7 @@ int main(int argc, char** argv) {
             rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
         }
         double starts = secondsSince(start);
-        rr::ui::unitsOf(main).setText(rr::ui::UnitId::编辑框_路径, trees[round].root);
-        bench::RunFigures run = bench::pressAndWait(main);
+        bench::RunFigures run = window->runOver(trees[round].root);
         for (int d = 0; d < kFolders; ++d) {
             totals.renamed += bench::countFiles(trees[round].folder(d), "tool*.rar");
         }
@@ -137,7 +105,7 @@ int main(int argc, char** argv) {
         totals.longestStallMs = std::max(totals.longestStallMs, run.longestStallMs);
         totals.idleStallMs = std::max(totals.idleStallMs, run.idleStallMs);
     }
-    DestroyWindow(main);
+    window.reset();
     DeleteFileA(listed.c_str());
     for (const bench::NumberedTree& tree : trees) {
         bench::removeTree(tree.root);
