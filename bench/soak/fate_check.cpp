@@ -5,6 +5,7 @@
 #include "rename/rename_loop.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace soak {
@@ -105,18 +106,42 @@ FateReport checkFates(const Tree& tree) {
     return report;
 }
 
+namespace {
+
+// The row the lower list must hold for a file, or nothing where the file has none of its own.
+std::optional<std::string> expectedRow(const Tree& tree, const Expected& e) {
+    std::string path = tree.root + "\\" + e.relative;
+    switch (e.fate) {
+    case Fate::Untouched:
+        return std::nullopt;
+    case Fate::Recycled:
+        return std::string(rr::rename::kNameTaken) + path;
+    case Fate::Renamed:
+        break;
+    }
+    if (e.kind == "volume") {
+        if (e.setVolumes == 0) {
+            return std::nullopt; // told in its set's row
+        }
+        return std::string(rr::rename::kSetRenamedStart) + std::to_string(e.setVolumes) +
+               std::string(rr::rename::kSetRenamedMiddle) + e.newName +
+               std::string(rr::rename::kSetRenamedEnd) + path;
+    }
+    return std::string(rr::rename::kRenamedStart) + e.newName +
+           std::string(rr::rename::kRenamedEnd) + path;
+}
+
+} // namespace
+
 std::vector<std::string> checkReports(const Tree& tree, const std::vector<std::string>& rows) {
     std::multiset<std::string> left(rows.begin(), rows.end());
     std::vector<std::string> mismatches;
     for (const Expected& e : tree.files) {
-        if (e.fate == Fate::Untouched) {
+        std::optional<std::string> expected = expectedRow(tree, e);
+        if (!expected) {
             continue;
         }
-        std::string path = tree.root + "\\" + e.relative;
-        std::string row = e.fate == Fate::Renamed
-                              ? std::string(rr::rename::kRenamedStart) + e.newName +
-                                    std::string(rr::rename::kRenamedEnd) + path
-                              : std::string(rr::rename::kNameTaken) + path;
+        const std::string& row = *expected;
         auto it = left.find(row);
         if (it == left.end()) {
             mismatches.push_back("no row \"" + row + "\" in the lower list");
@@ -128,6 +153,7 @@ std::vector<std::string> checkReports(const Tree& tree, const std::vector<std::s
     // deletion it did not expect is.
     for (const std::string& row : left) {
         if (row.rfind(rr::rename::kRenamedStart, 0) == 0 ||
+            row.rfind(rr::rename::kSetRenamedStart, 0) == 0 ||
             row.rfind(rr::rename::kNameTaken, 0) == 0) {
             mismatches.push_back("a row that should not be in the lower list: " + row);
         }

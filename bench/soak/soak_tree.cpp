@@ -222,16 +222,18 @@ private:
         pairs_.emplace_back(first, first + 1);
     }
 
+    // A whole set of two volumes: renamed as a whole after the program it holds.
     void volumes(const std::string& n, Format format) {
         rar_writer::Archive first = archiveOf(format, {"big" + n + ".exe"});
         first.volume = first.firstVolume = first.moreVolumes = true;
         first.items[0].splitAfter = true;
-        add("volume", "set" + n + ".part1.rar", bytesOf(first), Fate::Untouched);
+        renamedBytes("volume", "set" + n + ".part1.rar", bytesOf(first), "big" + n + ".part1.rar");
+        tree_.files.back().setVolumes = 2;
         rar_writer::Archive second = archiveOf(format, {"big" + n + ".exe"});
         second.volume = true;
         second.volumeNumber = 1;
         second.items[0].splitBefore = true;
-        add("volume", "set" + n + ".part2.rar", bytesOf(second), Fate::Untouched);
+        renamedBytes("volume", "set" + n + ".part2.rar", bytesOf(second), "big" + n + ".part2.rar");
     }
 
     static std::map<std::string, int> listingOrder(const std::string& folder) {

@@ -15,6 +15,9 @@ struct Expected {
     std::string bytes;    // what the file holds, so a moved file can be recognised
     Fate fate = Fate::Untouched;
     std::string newName; // for Fate::Renamed: the file name it ends under, same folder
+    // A volume set is told in one row, at its first volume: how many volumes that row counts;
+    // 0 for a later volume, which has no row of its own, and for every file not in a set.
+    int setVolumes = 0;
 };
 
 // The .rar files of one folder; the tree has as many folders as `archives` needs.
