@@ -97,8 +97,9 @@ int main() {
     rr::ui::unitsOf(main).setText(rr::ui::UnitId::编辑框_路径, root);
 
     // Rounds alternate the two, and the best of each counts, so a busy moment of the machine
-    // favours neither side.
-    constexpr int kRounds = 3;
+    // favours neither side; with three, one side's best often fell in a quiet moment the other
+    // never had.
+    constexpr int kRounds = 7;
     std::size_t bareFiles = 0;
     double bareSeconds = 1e9;
     bench::RunFigures best;
