@@ -204,11 +204,7 @@ LRESULT onClose(MainWindowState& state) {
 
 LRESULT onRunFinished(MainWindowState& state) {
     // The run's last words may still be held; they show before the window takes a new press.
-    try {
-        state.operations->showHeld(state);
-    } catch (...) {
-        // Memory ran out as the run ended; the window must still take the next press.
-    }
+    state.operations->showHeldNow();
     state.running = false;
     state.upperList.refreshCount();
     state.lowerList.refreshCount();

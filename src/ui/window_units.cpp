@@ -84,8 +84,7 @@ void WindowUnits::showHeld(MainWindowState& state) {
 }
 
 void WindowUnits::showHeldWhenDue() {
-    MainWindowState* state = stateOf(window_);
-    if (state == nullptr || !held_.holdsAny()) {
+    if (!held_.holdsAny()) {
         KillTimer(window_, heldUpdatesTimer_);
         return;
     }
@@ -95,6 +94,14 @@ void WindowUnits::showHeldWhenDue() {
         return;
     }
     KillTimer(window_, heldUpdatesTimer_);
+    showHeldNow();
+}
+
+void WindowUnits::showHeldNow() {
+    MainWindowState* state = stateOf(window_);
+    if (state == nullptr) {
+        return;
+    }
     try {
         showHeld(*state);
     } catch (...) {

@@ -49,10 +49,12 @@ public:
     // kHeldUpdatesMs ago, else sets the timer for when it will be. A failure is kept for the
     // thread that held them.
     void showHeldWhenDue();
-    // On the window's thread: shows the held updates now.
-    void showHeld(MainWindowState& state);
+    // On the window's thread: shows the held updates now, keeping a failure as above.
+    void showHeldNow();
 
 private:
+    // Shows the held updates; throws what showing them threw.
+    void showHeld(MainWindowState& state);
     bool onOwnThread() const;
     // Runs `work` on the window's thread with the window's state, after any updates held for
     // `unit`; does nothing once the window is gone.
