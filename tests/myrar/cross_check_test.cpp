@@ -113,9 +113,10 @@ Listed myrarNames(const std::string& path, const std::optional<std::string>& pas
     return listed;
 }
 
-std::optional<std::vector<std::string>> bsdtarNames(const std::string& path) {
+// The names an oracle's command prints, one a line; nothing when it fails or prints none.
+std::optional<std::vector<std::string>> namesPrintedBy(const std::string& command) {
     int status = 0;
-    std::string out = run("LC_ALL=C.UTF-8 bsdtar -tf '" + path + "' 2>/dev/null", status);
+    std::string out = run(command + " 2>/dev/null", status);
     if (status != 0 || out.empty()) {
         return std::nullopt;
     }
@@ -124,6 +125,10 @@ std::optional<std::vector<std::string>> bsdtarNames(const std::string& path) {
         names.push_back(asShown(n));
     }
     return names;
+}
+
+std::optional<std::vector<std::string>> bsdtarNames(const std::string& path) {
+    return namesPrintedBy("LC_ALL=C.UTF-8 bsdtar -tf '" + path + "'");
 }
 
 std::optional<std::vector<std::string>> rarfileNames(const std::string& path,
@@ -137,16 +142,7 @@ std::optional<std::vector<std::string>> rarfileNames(const std::string& path,
     if (password) {
         command += " '" + *password + "'";
     }
-    int status = 0;
-    std::string out = run(command + " 2>/dev/null", status);
-    if (status != 0 || out.empty()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    for (const std::string& n : lines(out)) {
-        names.push_back(asShown(n));
-    }
-    return names;
+    return namesPrintedBy(command);
 }
 
 struct Sample {

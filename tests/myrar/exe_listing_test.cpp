@@ -12,8 +12,6 @@
 
 namespace {
 
-using rar_writer::Format;
-
 // Build paths are Unix paths; Wine shows the Unix root as drive Z:.
 std::string windowsPath(std::string p) {
     for (char& c : p) {
@@ -76,33 +74,16 @@ bool run(const std::string& commandLine, const std::string& dir, ProcessRun& res
 TEST(MyrarExe, PrintsTheGoldenListings) {
     const std::string exe = windowsPath(std::string(RR_BINARY_DIR) + "/myrar.exe");
     const std::string golden = windowsPath(std::string(RR_SOURCE_ROOT) + "/tests/myrar/golden/");
-    struct Case {
-        const char* name;
-        rar_writer::Archive archive;
-    } cases[] = {
-        {"mixed.rar", fixtures::mixedRar4()},
-        {"wide.rar", fixtures::wideRar5()},
-        {"later-volume.rar", fixtures::laterVolume()},
-        {"sfx.exe", fixtures::sfxRar5()},
-        {"enc4.rar", fixtures::encryptedHeaders(Format::Rar4, "qk5913")},
-        {"enc5.rar", fixtures::encryptedHeaders(Format::Rar5, "qk5913")},
-        {"empty.rar", rar_writer::Archive{}},
-        {"old15.rar", fixtures::oldLayout(15)},
-        {"old20.rar", fixtures::oldLayout(20)},
-        {"comment5.rar", fixtures::terminatedComment5(false)},
-        {"comment5-enc.rar", fixtures::terminatedComment5(true)},
-        {"unix-names.rar", fixtures::unixNames()},
-        {"late-dates5.rar", fixtures::lateDates5()},
-    };
     fixtures::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string path = dir.save(c.name, c.archive);
+    for (const fixtures::GoldenCase& c : fixtures::goldenCases()) {
+        SCOPED_TRACE(c.archiveName);
+        std::string path = dir.save(c.archiveName, c.archive);
         std::string folder = path.substr(0, path.find_last_of("\\/"));
         ProcessRun r;
-        ASSERT_TRUE(run(exe + " v -p\"qk5913\" " + c.name, folder, r));
+        ASSERT_TRUE(
+            run(exe + " v -p\"" + fixtures::kToolPassword + "\" " + c.archiveName, folder, r));
         EXPECT_EQ(r.exitCode, 0u);
-        EXPECT_EQ(r.out, readAll(golden + c.name + ".txt"));
+        EXPECT_EQ(r.out, readAll(golden + c.archiveName + ".txt"));
     }
 }
 

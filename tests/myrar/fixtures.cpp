@@ -184,6 +184,24 @@ Archive lateDates5() {
     return a;
 }
 
+std::vector<GoldenCase> goldenCases() {
+    return {
+        {"mixed.rar", mixedRar4()},
+        {"wide.rar", wideRar5()},
+        {"later-volume.rar", laterVolume()},
+        {"sfx.exe", sfxRar5()},
+        {"enc4.rar", encryptedHeaders(Format::Rar4, kToolPassword)},
+        {"enc5.rar", encryptedHeaders(Format::Rar5, kToolPassword)},
+        {"empty.rar", Archive{}},
+        {"old15.rar", oldLayout(15)},
+        {"old20.rar", oldLayout(20)},
+        {"comment5.rar", terminatedComment5(false)},
+        {"comment5-enc.rar", terminatedComment5(true)},
+        {"unix-names.rar", unixNames()},
+        {"late-dates5.rar", lateDates5()},
+    };
+}
+
 TempDir::TempDir() {
     // Unique per process and per object: tests of several programs run at once.
     static int counter = 0;

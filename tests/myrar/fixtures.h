@@ -4,6 +4,7 @@
 #include "tests/support/rar_writer.h"
 
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -22,6 +23,17 @@ rar_writer::Archive terminatedComment5(bool encryptedHeaders);
 rar_writer::Archive unixNames();
 // RAR 5.0 entries dated after 2038, past a 32-bit time_t.
 rar_writer::Archive lateDates5();
+
+// The password the tool lists with, which the encrypted fixtures use.
+const std::string kToolPassword = "qk5913";
+
+// The archives whose listings are kept byte for byte under tests/myrar/golden/<name>.txt,
+// listed with kToolPassword from their own folder.
+struct GoldenCase {
+    const char* archiveName;
+    rar_writer::Archive archive;
+};
+std::vector<GoldenCase> goldenCases();
 
 // A directory of its own below the system's temporary directory, removed with its files.
 class TempDir {

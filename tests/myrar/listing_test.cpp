@@ -20,36 +20,13 @@ using fixtures::TempDir;
 using rar_writer::Format;
 
 const std::string kGoldenDir = std::string(RR_SOURCE_ROOT) + "/tests/myrar/golden/";
-const std::string kPassword = "qk5913";
+const std::string kPassword = fixtures::kToolPassword;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-struct GoldenCase {
-    const char* archiveName;
-    rar_writer::Archive archive;
-};
-
-std::vector<GoldenCase> goldenCases() {
-    return {
-        {"mixed.rar", fixtures::mixedRar4()},
-        {"wide.rar", fixtures::wideRar5()},
-        {"later-volume.rar", fixtures::laterVolume()},
-        {"sfx.exe", fixtures::sfxRar5()},
-        {"enc4.rar", fixtures::encryptedHeaders(Format::Rar4, kPassword)},
-        {"enc5.rar", fixtures::encryptedHeaders(Format::Rar5, kPassword)},
-        {"empty.rar", rar_writer::Archive{}},
-        {"old15.rar", fixtures::oldLayout(15)},
-        {"old20.rar", fixtures::oldLayout(20)},
-        {"comment5.rar", fixtures::terminatedComment5(false)},
-        {"comment5-enc.rar", fixtures::terminatedComment5(true)},
-        {"unix-names.rar", fixtures::unixNames()},
-        {"late-dates5.rar", fixtures::lateDates5()},
-    };
 }
 
 // Lists with the tool's own password from inside dir, so the listing shows the bare name.
@@ -67,7 +44,7 @@ int listIn(const TempDir& dir, const std::string& name, const std::optional<std:
 TEST(Listing, GoldenListings) {
     TempDir dir;
     bool rewrite = std::getenv("MYRAR_WRITE_GOLDEN") != nullptr;
-    for (const GoldenCase& c : goldenCases()) {
+    for (const fixtures::GoldenCase& c : fixtures::goldenCases()) {
         SCOPED_TRACE(c.archiveName);
         dir.save(c.archiveName, c.archive);
         myrar::CommandOutput out;
