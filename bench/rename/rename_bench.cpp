@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,19 +76,28 @@ int main(int argc, char** argv) {
     std::string listed = base + "_listed.rar";
     bench::writeWholeFile(listed, bench::toolArchive(0));
 
-    Totals totals;
-    for (int round = 0; round < kRounds; ++round) {
+    // Half of a round's listings and starts come before its run and half after, so a slow
+    // spell of the machine during the run weighs on its baselines too.
+    auto baselines = [&](int listings, int starts, Totals& totals) {
         auto start = Clock::now();
-        for (int i = 0; i < kListingsPerRound; ++i) {
+        for (int i = 0; i < listings; ++i) {
             totals.listedRight += inspector.list(listed).result == 2 ? 1 : 0;
         }
         double listing = secondsSince(start);
         start = Clock::now();
-        for (int i = 0; i < kStartsPerRound; ++i) {
+        for (int i = 0; i < starts; ++i) {
             rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
         }
-        double starts = secondsSince(start);
+        return std::pair<double, double>(listing, secondsSince(start));
+    };
+    Totals totals;
+    for (int round = 0; round < kRounds; ++round) {
+        auto [listing, starts] = baselines(kListingsPerRound / 2, kStartsPerRound / 2, totals);
         bench::RunFigures run = window->runOver(trees[round].root);
+        auto [listingAfter, startsAfter] =
+            baselines(kListingsPerRound / 2, kStartsPerRound / 2, totals);
+        listing += listingAfter;
+        starts += startsAfter;
         for (int d = 0; d < kFolders; ++d) {
             totals.renamed += bench::countFiles(trees[round].folder(d), "tool*.rar");
         }

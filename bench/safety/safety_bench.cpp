@@ -27,7 +27,7 @@ namespace {
 using bench::Clock;
 using bench::secondsSince;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kFolders = 2;
 constexpr int kSetsPerFolder = 25;
 constexpr int kVolumesPerSet = 3;
@@ -199,24 +199,34 @@ int main() {
         return 1;
     }
     bench::BenchInspector inspector;
+    // Half of a round's listings of each kind come before its run and half after, so a slow
+    // spell of the machine during the run weighs on its baseline too.
+    auto listVolumes = [&](int count, Kind& kind) {
+        auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            int v = i % kVolumesPerSet;
+            kind.listedRight +=
+                inspector.list(listedVolumes[v]).result == entriesOfVolume(v + 1) ? 1 : 0;
+        }
+        return secondsSince(start);
+    };
+    auto listArchives = [&](int count, Kind& kind) {
+        auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            kind.listedRight += inspector.list(listedArchive).result == 2 ? 1 : 0;
+        }
+        return secondsSince(start);
+    };
     Kind setKind;
     Kind duplicateKind;
     for (int round = 0; round < kRounds; ++round) {
-        auto start = Clock::now();
-        for (int i = 0; i < kListingsPerRound; ++i) {
-            int v = i % kVolumesPerSet;
-            setKind.listedRight +=
-                inspector.list(listedVolumes[v]).result == entriesOfVolume(v + 1) ? 1 : 0;
-        }
-        double volumeListing = secondsSince(start);
+        double volumeListing = listVolumes(kListingsPerRound / 2, setKind);
         bench::RunFigures setRun = window->runOver(sets[round].root);
+        volumeListing += listVolumes(kListingsPerRound / 2, setKind);
 
-        start = Clock::now();
-        for (int i = 0; i < kListingsPerRound; ++i) {
-            duplicateKind.listedRight += inspector.list(listedArchive).result == 2 ? 1 : 0;
-        }
-        double archiveListing = secondsSince(start);
+        double archiveListing = listArchives(kListingsPerRound / 2, duplicateKind);
         bench::RunFigures duplicateRun = window->runOver(duplicates[round].root);
+        archiveListing += listArchives(kListingsPerRound / 2, duplicateKind);
 
         setKind.wrongFates += wrongSetFates(sets[round]);
         duplicateKind.wrongFates += wrongDuplicateFates(duplicates[round]);
