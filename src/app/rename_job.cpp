@@ -9,11 +9,24 @@
 #include "rename/collection.h"
 #include "rename/rename_loop.h"
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace rr::app {
 
 namespace {
+
+// Archivers listing at once during a run: one per processor, at least two (most of a listing
+// is a new process setting up and ending, which waits more than it computes) and at most four,
+// beyond which they mostly wait on the disk and on one another's start.
+constexpr unsigned kFewestListingsAtOnce = 2;
+constexpr unsigned kMostListingsAtOnce = 4;
+
+int listingsAtOnce() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), kFewestListingsAtOnce,
+                                       kMostListingsAtOnce));
+}
 
 constexpr char kRunCutShortText[] = "运行中途出错（内存不足），已经停止；未处理的文件保持原样。";
 
@@ -84,7 +97,7 @@ void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
         tellArchiverMissing(units);
     }
     platform::WindowsFileOperations files;
-    rename::renameArchives(units, inspector, files, request.suffixTest, stop);
+    rename::renameArchives(units, inspector, files, request.suffixTest, stop, listingsAtOnce());
     // What the run said last is on the screen, or its failure is thrown here, before the run
     // counts as ended.
     units.flush();

@@ -1,11 +1,12 @@
 #pragma once
 // List archive and Read comment: run the written-out archiver on one archive and read what
-// it leaves in the work directory. One inspector serves one run; inspections run one at a
-// time.
+// it leaves in the work directory. One inspector serves one run; its inspections may run at
+// once, from several threads, each with an output file of its own.
 
 #include "archiver/archive_lister.h"
 #include "platform/process_start_win.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,7 @@ private:
     std::string archiverPath_;
     std::string workDirectory_;
     platform::RunLimits limits_;
-    std::uint32_t namesGiven_ = 0;
+    std::atomic<std::uint32_t> namesGiven_{0};
 };
 
 } // namespace rr::archiver

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <vector>
 
 namespace rr::platform {
@@ -73,19 +74,29 @@ ProcessRun::Outcome waitForEnd(HANDLE process, const RunLimits& limits) {
     }
 }
 
-} // namespace
+// A program inherits every inheritable handle open in this process as it is created, not only
+// those handed to it: one created meanwhile from another thread would hold this program's
+// output open. So the inheritable handles live only while their own program is created, one
+// program at a time.
+std::mutex& creationLock() {
+    static std::mutex lock;
+    return lock;
+}
 
-ProcessRun runAndWait(const std::string& program, const std::string& commandLine,
-                      const std::string& outputPath, const RunLimits& limits) {
+// The program created suspended, with `outputPath` (or NUL) as its output; false when the
+// output cannot be made or the program does not start, leaving no output file behind.
+bool createSuspended(const std::string& program, const std::string& commandLine,
+                     const std::string& outputPath, PROCESS_INFORMATION& process) {
+    std::lock_guard<std::mutex> creating(creationLock());
     UniqueHandle nullDevice = openNullDevice();
     if (!nullDevice.valid()) {
-        return {};
+        return false;
     }
     UniqueHandle output;
     if (!outputPath.empty()) {
         output = createOutput(outputPath);
         if (!output.valid()) {
-            return {};
+            return false;
         }
     }
 
@@ -100,7 +111,6 @@ ProcessRun runAndWait(const std::string& program, const std::string& commandLine
     // CreateProcessA may write into its command line buffer.
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so not one instruction of it runs outside.
     if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                         DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
@@ -110,6 +120,17 @@ ProcessRun runAndWait(const std::string& program, const std::string& commandLine
             output.reset();
             DeleteFileA(outputPath.c_str());
         }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ProcessRun runAndWait(const std::string& program, const std::string& commandLine,
+                      const std::string& outputPath, const RunLimits& limits) {
+    PROCESS_INFORMATION process{};
+    if (!createSuspended(program, commandLine, outputPath, process)) {
         return {};
     }
     UniqueHandle processHandle(process.hProcess);

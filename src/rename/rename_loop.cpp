@@ -2,10 +2,13 @@
 
 #include "platform/cp936_text.h"
 #include "rename/duplicate_rule.h"
+#include "rename/listing_ahead.h"
 #include "rename/new_name.h"
+#include "rename/volume_name.h"
 #include "rename/volume_set_report.h"
 #include "rename/volume_set_step.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -20,8 +23,21 @@ constexpr int kPathColumn = 1;
 // Paths fetched from the upper list in one trip to the window's thread: a trip per archive
 // cost the run a millisecond each time the window was busy drawing.
 constexpr int kPathsPerTrip = 1000;
+// Rows announced for listing ahead, per listing that may run at once: enough that a thread
+// freed by one listing finds the next row waiting.
+constexpr int kRowsAheadPerListing = 2;
 
 using NameSearch = VolumeSets::NameSearch;
+
+// A later volume of a set is listed with its set, at the first volume; listed ahead on its own
+// as well it would cost a second archiver start.
+bool worthListingAhead(const std::string& path) {
+    if (!cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii)) {
+        return false;
+    }
+    std::optional<VolumeName> volume = parseVolumeName(path);
+    return !volume || volume->number == 1;
+}
 
 HolderKin asHolderKin(Kinship kinship) {
     switch (kinship) {
@@ -40,9 +56,12 @@ public:
     // Rows already in the lower list (a word about the run itself) keep their numbers; the
     // loop's rows follow them.
     Loop(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
-         const std::string& suffixTest)
+         const std::string& suffixTest, int listingsAtOnce)
         : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
           reported_(units.rowCount(UnitId::超级列表框2)),
+          rows_(units.rowCount(UnitId::超级列表框1)),
+          rowsAhead_(kRowsAheadPerListing * listingsAtOnce),
+          ahead_(lister, files, worthListingAhead, listingsAtOnce),
           sets_(
               files, lister,
               [this](const std::string& firstVolumePath, const archiver::Listing& entries) {
@@ -55,13 +74,15 @@ public:
     void row(int number) {
         units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
                                           std::string(kProgressEnd));
-        std::string path = pathOfRow(number - 1);
+        announceThrough(number + rowsAhead_);
+        ListedAhead found = ahead_.take();
+        const std::string& path = found.path;
         // Its file went with its set, renamed or kept whole at the set's first volume.
         if (sets_.isDealtWith(path)) {
             return;
         }
         setRows_.reset();
-        Action action = actOn(path);
+        Action action = actOn(found);
         totals.count(action.outcome);
         if (setRows_) {
             for (const std::string& text : *setRows_) {
@@ -88,16 +109,27 @@ private:
         return at < paths_.size() ? paths_[at] : std::string();
     }
 
-    Action actOn(const std::string& path) {
+    // Rows up to `last` (from 1) are announced for listing ahead, in order.
+    void announceThrough(int last) {
+        while (announced_ < std::min(last, rows_)) {
+            ahead_.announce(pathOfRow(announced_));
+            ++announced_;
+        }
+    }
+
+    Action actOn(ListedAhead& found) {
+        const std::string& path = found.path;
         if (!cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii)) {
             return {};
         }
+        // Stamped before it is listed, whether ahead or now, so the listing is of the file the
+        // stamp names.
+        std::optional<FileStamp> before = found.lookedAt ? found.stamp : files_.stamp(path);
         // A row whose file vanished since collection is passed over.
-        std::optional<FileStamp> before = files_.stamp(path);
         if (!before) {
             return Outcome::kPassedOver;
         }
-        archiver::Listing listing = lister_.list(path);
+        archiver::Listing listing = found.lookedAt ? std::move(found.listing) : lister_.list(path);
         if (listing.result == archiver::kNoListing) {
             return unreadable(path, *before, listing.failure);
         }
@@ -241,6 +273,11 @@ private:
     // A run of the upper list's paths, from row pathsFrom_.
     std::vector<std::string> paths_;
     int pathsFrom_ = 0;
+    const int rows_;
+    const int rowsAhead_;
+    int announced_ = 0;
+    // Its destructor waits for the listings still running ahead.
+    ListingAhead ahead_;
     VolumeSets sets_;
     // The rows of the set the current row's volume belongs to, when it is a volume.
     std::optional<std::vector<std::string>> setRows_;
@@ -249,8 +286,9 @@ private:
 } // namespace
 
 LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
-                          const std::string& suffixTest, const std::atomic<bool>* stop) {
-    Loop loop(units, lister, files, suffixTest);
+                          const std::string& suffixTest, const std::atomic<bool>* stop,
+                          int listingsAtOnce) {
+    Loop loop(units, lister, files, suffixTest, listingsAtOnce);
     const int rows = units.rowCount(UnitId::超级列表框1);
     for (int i = 1; i <= rows; ++i) {
         if (stop != nullptr && stop->load()) {

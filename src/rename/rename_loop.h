@@ -19,8 +19,13 @@
 namespace rr::rename {
 
 // `suffixTest` is "." followed by the suffix box's content at the press. Ends after the
-// current row when `stop` is set.
+// current row when `stop` is set. With `listingsAtOnce` above 0, that many archives of the
+// rows ahead are listed at a time on threads of their own (see listing_ahead.h): `lister` and
+// `files` must then allow calls from several threads at once. What the loop decides does not
+// change: each archive is stamped before it is listed, and acted on only while it still
+// bears that stamp.
 LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
-                          const std::string& suffixTest, const std::atomic<bool>* stop = nullptr);
+                          const std::string& suffixTest, const std::atomic<bool>* stop = nullptr,
+                          int listingsAtOnce = 0);
 
 } // namespace rr::rename

@@ -1,0 +1,342 @@
+// Archives listed ahead of the renaming loop, several at once: what comes back, in what
+// order, and that a run decides every archive as it does listing one at a time.
+
+#include "rename/listing_ahead.h"
+#include "rename/rename_loop.h"
+
+#include "support/fake_units.h"
+#include "tests/rename/fake_files.h"
+#include "tests/rename/fake_volumes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using rr::archiver::Listing;
+using rr::rename::FileStamp;
+using rr::rename::ListedAhead;
+using rr::rename::ListingAhead;
+using rr::test::FakeFiles;
+using rr::test::FakeLister;
+using rr::ui::UnitId;
+
+// The fakes behind one lock, as the threads listing ahead call them beside the loop.
+class LockedLister : public rr::archiver::ArchiveLister {
+public:
+    LockedLister(FakeLister& inner, std::mutex& lock) : inner_(inner), lock_(lock) {}
+    Listing list(const std::string& path) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        return inner_.list(path);
+    }
+
+private:
+    FakeLister& inner_;
+    std::mutex& lock_;
+};
+
+class LockedFiles : public rr::rename::FileOperations {
+public:
+    LockedFiles(FakeFiles& inner, std::mutex& lock) : inner_(inner), lock_(lock) {}
+    std::optional<FileStamp> stamp(const std::string& path) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        return inner_.stamp(path);
+    }
+    rr::rename::PathState lookUp(const std::string& path) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        return inner_.lookUp(path);
+    }
+    rr::rename::Sameness compareContents(const std::string& a, const std::string& b) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        return inner_.compareContents(a, b);
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        return inner_.rename(from, to);
+    }
+    bool recycle(const std::string& path) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        return inner_.recycle(path);
+    }
+
+private:
+    FakeFiles& inner_;
+    std::mutex& lock_;
+};
+
+bool isArchive(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".rar") == 0;
+}
+
+class Ahead : public testing::Test {
+public:
+    Ahead() : lockedLister(lister, lock), lockedFiles(files, lock) {}
+
+    std::mutex lock;
+    FakeLister lister;
+    FakeFiles files;
+    LockedLister lockedLister;
+    LockedFiles lockedFiles;
+};
+
+TEST_F(Ahead, PathsComeBackInOrderEachStampedBeforeItIsListed) {
+    std::vector<std::string> events;
+    lister.duringListing = [&](const std::string& path) {
+        // The stamp names the file as it was listed: a change now must not go unseen.
+        files.touch(path);
+        events.push_back("list " + path);
+    };
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back("D:\\g\\a" + std::to_string(i) + (i % 3 == 2 ? ".txt" : ".rar"));
+        if (i != 4) {
+            files.addFile(paths.back());
+        }
+        lister.add(paths.back(), {"setup" + std::to_string(i) + ".exe"});
+    }
+    std::vector<ListedAhead> taken;
+    {
+        ListingAhead ahead(lockedLister, lockedFiles, isArchive, 3);
+        for (const std::string& path : paths) {
+            ahead.announce(path);
+        }
+        // The threads look at every archive ahead, the one without a file too.
+        for (int wait = 0; wait < 5000; ++wait) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (lister.listed.size() == 7) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            taken.push_back(ahead.take());
+        }
+        EXPECT_EQ(ahead.waiting(), 0u);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const ListedAhead& found = taken[i];
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(found.path, paths[i]);
+        EXPECT_EQ(found.lookedAt, isArchive(paths[i]));
+        if (!found.lookedAt) {
+            continue;
+        }
+        if (i == 4) {
+            EXPECT_FALSE(found.stamp) << "no file, so nothing to list";
+            continue;
+        }
+        ASSERT_TRUE(found.stamp);
+        ASSERT_EQ(found.listing.entries.size(), 1u);
+        EXPECT_EQ(found.listing.entries[0].name, "setup" + std::to_string(i) + ".exe");
+        // Touched while listed: the stamp taken before differs from the file now.
+        EXPECT_NE(*found.stamp, *files.stamp(paths[i]));
+    }
+    EXPECT_EQ(std::count(lister.listed.begin(), lister.listed.end(), paths[4]), 0);
+}
+
+TEST_F(Ahead, NoMoreListingsAtOnceThanAllowed) {
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    // Counted outside the fakes' lock, which would let only one run at a time.
+    class CountingLister : public rr::archiver::ArchiveLister {
+    public:
+        CountingLister(std::atomic<int>& running, std::atomic<int>& most)
+            : running_(running), most_(most) {}
+        Listing list(const std::string&) override {
+            int now = ++running_;
+            int before = most_.load();
+            while (now > before && !most_.compare_exchange_weak(before, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --running_;
+            return {};
+        }
+
+    private:
+        std::atomic<int>& running_;
+        std::atomic<int>& most_;
+    } counting(running, most);
+    {
+        ListingAhead ahead(counting, lockedFiles, isArchive, 2);
+        for (int i = 0; i < 20; ++i) {
+            std::string path = "D:\\g\\b" + std::to_string(i) + ".rar";
+            files.addFile(path);
+            ahead.announce(path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 20; ++i) {
+            ahead.take();
+        }
+    }
+    EXPECT_GE(most.load(), 1);
+    EXPECT_LE(most.load(), 2);
+}
+
+TEST_F(Ahead, AFailureComesBackWithItsOwnPathOnly) {
+    class FailingLister : public rr::archiver::ArchiveLister {
+    public:
+        std::atomic<bool> failed{false};
+        Listing list(const std::string& path) override {
+            if (path == "D:\\g\\bad.rar") {
+                failed = true;
+                throw std::runtime_error("out of memory");
+            }
+            Listing listing;
+            listing.result = 0;
+            return listing;
+        }
+    } failing;
+    files.addFile("D:\\g\\bad.rar");
+    files.addFile("D:\\g\\good.rar");
+    ListingAhead ahead(failing, lockedFiles, isArchive, 2);
+    ahead.announce("D:\\g\\bad.rar");
+    ahead.announce("D:\\g\\good.rar");
+    // A thread takes the bad one up before it is asked for.
+    for (int i = 0; i < 2000 && !failing.failed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(failing.failed);
+    EXPECT_THROW(ahead.take(), std::runtime_error);
+    ListedAhead good = ahead.take();
+    EXPECT_EQ(good.path, "D:\\g\\good.rar");
+    EXPECT_TRUE(good.lookedAt);
+}
+
+TEST_F(Ahead, WithoutThreadsNothingIsLookedAt) {
+    files.addFile("D:\\g\\a.rar");
+    ListingAhead ahead(lockedLister, lockedFiles, isArchive, 0);
+    ahead.announce("D:\\g\\a.rar");
+    EXPECT_FALSE(ahead.take().lookedAt);
+    EXPECT_TRUE(lister.listed.empty());
+}
+
+TEST_F(Ahead, EndsWhilePathsAreStillWaiting) {
+    for (int i = 0; i < 30; ++i) {
+        files.addFile("D:\\g\\c" + std::to_string(i) + ".rar");
+    }
+    {
+        ListingAhead ahead(lockedLister, lockedFiles, isArchive, 2);
+        for (int i = 0; i < 30; ++i) {
+            ahead.announce("D:\\g\\c" + std::to_string(i) + ".rar");
+        }
+        ahead.take();
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_LE(lister.listed.size(), 30u);
+}
+
+// One download folder of every kind of row, made alike for each run.
+void makeFolder(rr::test::FakeUnits& units, FakeFiles& files, FakeLister& lister) {
+    auto row = [&](const std::string& path) {
+        int n = static_cast<int>(units.rows[UnitId::超级列表框1].size()) + 1;
+        units.rows[UnitId::超级列表框1].push_back({std::to_string(n), path});
+    };
+    auto archive = [&](const std::string& path, const std::vector<std::string>& names,
+                       const std::string& content = "") {
+        files.addFile(path, content);
+        lister.add(path, names);
+        row(path);
+    };
+    const std::string d = "D:\\g\\";
+    for (int i = 0; i < 20; ++i) {
+        archive(d + "a" + std::to_string(i) + ".rar",
+                {"readme.txt", "p" + std::to_string(i) + ".exe"});
+    }
+    // A copy under the name it would take, listed after it and before it.
+    archive(d + "dup.rar", {"same.exe"}, "bytes");
+    archive(d + "same.rar", {"same.exe"}, "bytes");
+    archive(d + "other.rar", {"other.exe"}, "x");
+    files.addFile(d + "taken.rar", "y");
+    lister.add(d + "taken.rar", {"taken.exe"});
+    archive(d + "wants-taken.rar", {"taken.exe"}, "x");
+    // Two archives after one name: the first takes it.
+    archive(d + "first.rar", {"both.exe"}, "1");
+    archive(d + "second.rar", {"both.exe"}, "2");
+    // A whole set and a broken one, each volume a row.
+    const std::vector<std::string> set = {d + "x.part1.rar", d + "x.part2.rar", d + "x.part3.rar"};
+    rr::test::addSet(files, lister, set,
+                     {{"a.txt", "data.bin"}, {"data.bin"}, {"data.bin", "setup.exe"}});
+    const std::vector<std::string> broken = {d + "y.part1.rar", d + "y.part2.rar",
+                                             d + "y.part3.rar"};
+    rr::test::addSet(files, lister, broken, {{"tool.exe"}});
+    files.remove(broken[1]);
+    for (const std::string& path : {set[0], set[1], broken[0], set[2], broken[2]}) {
+        row(path);
+    }
+    row(d + "gone.rar");
+    row(d + "notes.txt");
+    files.addFile(d + "notes.txt");
+    archive(d + "unreadable.rar", {});
+    lister.fail(d + "unreadable.rar", rr::archiver::ListingFailure::kUnreadable);
+    archive(d + "nomatch.rar", {"readme.txt"});
+    for (int i = 20; i < 40; ++i) {
+        archive(d + "a" + std::to_string(i) + ".rar", {"p" + std::to_string(i) + ".exe"});
+    }
+}
+
+TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
+    rr::test::FakeUnits oneUnits;
+    FakeFiles oneFiles;
+    FakeLister oneLister;
+    makeFolder(oneUnits, oneFiles, oneLister);
+    rr::rename::LoopTotals one = rr::rename::renameArchives(oneUnits, oneLister, oneFiles, ".exe");
+
+    for (int atOnce : {1, 2, 4}) {
+        SCOPED_TRACE(atOnce);
+        rr::test::FakeUnits units;
+        FakeFiles files;
+        FakeLister lister;
+        makeFolder(units, files, lister);
+        std::mutex lock;
+        LockedLister lockedLister(lister, lock);
+        LockedFiles lockedFiles(files, lock);
+        rr::rename::LoopTotals many =
+            rr::rename::renameArchives(units, lockedLister, lockedFiles, ".exe", nullptr, atOnce);
+
+        EXPECT_EQ(units.paths(UnitId::超级列表框2), oneUnits.paths(UnitId::超级列表框2));
+        EXPECT_EQ(files.all(), oneFiles.all());
+        EXPECT_EQ(files.recycled, oneFiles.recycled);
+        EXPECT_EQ(many.rows, one.rows);
+        EXPECT_EQ(many.renamed, one.renamed);
+        // Every archive listed once, a later volume only with its set: no archiver start is
+        // spent twice.
+        std::vector<std::string> listed = lister.listed;
+        std::vector<std::string> listedOnce = oneLister.listed;
+        std::sort(listed.begin(), listed.end());
+        std::sort(listedOnce.begin(), listedOnce.end());
+        EXPECT_EQ(listed, listedOnce);
+    }
+}
+
+TEST(AheadRun, StopEndsAfterTheCurrentRow) {
+    rr::test::FakeUnits units;
+    FakeFiles files;
+    FakeLister lister;
+    makeFolder(units, files, lister);
+    std::mutex lock;
+    LockedLister lockedLister(lister, lock);
+    LockedFiles lockedFiles(files, lock);
+    std::atomic<bool> stop{false};
+    lister.duringListing = [&](const std::string& path) {
+        if (path == "D:\\g\\a3.rar") {
+            stop = true;
+        }
+    };
+    rr::rename::LoopTotals totals =
+        rr::rename::renameArchives(units, lockedLister, lockedFiles, ".exe", &stop, 2);
+    EXPECT_LE(totals.rows, 4);
+    EXPECT_TRUE(files.has("D:\\g\\a30.rar"));
+    EXPECT_EQ(units.history[UnitId::标签3].back(), std::string(rr::rename::kFinished));
+}
+
+} // namespace
