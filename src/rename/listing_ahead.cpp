@@ -64,6 +64,29 @@ ListedAhead ListingAhead::take() {
     return std::move(job.found);
 }
 
+std::optional<archiver::Listing> ListingAhead::listedAhead(const std::string& path,
+                                                           const FileStamp& stamp) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto job = std::find_if(jobs_.begin(), jobs_.end(),
+                            [&](const Job& j) { return j.found.path == path; });
+    if (job == jobs_.end()) {
+        return std::nullopt;
+    }
+    if (!job->started) {
+        // Listed now by the caller; listing it again ahead would cost a second start.
+        job->started = true;
+        job->done = true;
+        return std::nullopt;
+    }
+    Job& found = *job;
+    changed_.wait(lock, [&] { return found.done; });
+    if (!found.found.lookedAt || found.failure || !found.found.stamp ||
+        *found.found.stamp != stamp) {
+        return std::nullopt;
+    }
+    return found.found.listing;
+}
+
 void ListingAhead::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -97,6 +120,15 @@ void ListingAhead::lookAt(Job& job) {
     } catch (...) {
         job.failure = std::current_exception();
     }
+}
+
+archiver::Listing AheadFirstLister::list(const std::string& path) {
+    if (std::optional<FileStamp> now = files_.stamp(path)) {
+        if (std::optional<archiver::Listing> listing = ahead_.listedAhead(path, *now)) {
+            return std::move(*listing);
+        }
+    }
+    return lister_.list(path);
 }
 
 } // namespace rr::rename

@@ -11,6 +11,8 @@
 //   stamp names; the loop still checks that stamp before it acts on the file.
 // - At most `listingsAtOnce` paths are looked at at a time; a failure (an exception) while
 //   one is looked at comes back when that path is taken.
+// - A path listed ahead may also serve before its turn (a later volume of a set, asked for by
+//   the set's first volume): only while the file still bears the stamp it was listed under.
 // - The destructor waits for any listing still running; the lister's own stop signal cuts it
 //   short when the run is being stopped.
 
@@ -55,6 +57,11 @@ public:
     // when one is running. Throws what looking at it threw.
     ListedAhead take();
 
+    // The listing of an announced path not yet taken, when it was listed ahead of a file that
+    // now bears `stamp`; waits for it when it is being listed. Nothing otherwise, and then the
+    // path is no longer listed ahead: the caller lists it.
+    std::optional<archiver::Listing> listedAhead(const std::string& path, const FileStamp& stamp);
+
 private:
     struct Job {
         ListedAhead found;
@@ -76,6 +83,20 @@ private:
     std::deque<Job> jobs_;
     bool ending_ = false;
     std::vector<std::thread> workers_;
+};
+
+// The lister for the loop's listings other than each row's own (a set's later volumes, the
+// file holding a taken name): one listed ahead, and unchanged since, is not listed again.
+class AheadFirstLister : public archiver::ArchiveLister {
+public:
+    AheadFirstLister(ListingAhead& ahead, archiver::ArchiveLister& lister, FileOperations& files)
+        : ahead_(ahead), lister_(lister), files_(files) {}
+    archiver::Listing list(const std::string& path) override;
+
+private:
+    ListingAhead& ahead_;
+    archiver::ArchiveLister& lister_;
+    FileOperations& files_;
 };
 
 } // namespace rr::rename

@@ -4,7 +4,6 @@
 #include "rename/duplicate_rule.h"
 #include "rename/listing_ahead.h"
 #include "rename/new_name.h"
-#include "rename/volume_name.h"
 #include "rename/volume_set_report.h"
 #include "rename/volume_set_step.h"
 
@@ -29,14 +28,8 @@ constexpr int kRowsAheadPerListing = 2;
 
 using NameSearch = VolumeSets::NameSearch;
 
-// A later volume of a set is listed with its set, at the first volume; listed ahead on its own
-// as well it would cost a second archiver start.
-bool worthListingAhead(const std::string& path) {
-    if (!cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii)) {
-        return false;
-    }
-    std::optional<VolumeName> volume = parseVolumeName(path);
-    return !volume || volume->number == 1;
+bool isArchivePath(const std::string& path) {
+    return cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii);
 }
 
 HolderKin asHolderKin(Kinship kinship) {
@@ -61,9 +54,9 @@ public:
           reported_(units.rowCount(UnitId::超级列表框2)),
           rows_(units.rowCount(UnitId::超级列表框1)),
           rowsAhead_(kRowsAheadPerListing * listingsAtOnce),
-          ahead_(lister, files, worthListingAhead, listingsAtOnce),
+          ahead_(lister, files, isArchivePath, listingsAtOnce), aheadFirst_(ahead_, lister, files),
           sets_(
-              files, lister,
+              files, aheadFirst_,
               [this](const std::string& firstVolumePath, const archiver::Listing& entries) {
                   return nameFromEntries(firstVolumePath, entries);
               },
@@ -119,7 +112,7 @@ private:
 
     Action actOn(ListedAhead& found) {
         const std::string& path = found.path;
-        if (!cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii)) {
+        if (!isArchivePath(path)) {
             return {};
         }
         // Stamped before it is listed, whether ahead or now, so the listing is of the file the
@@ -161,7 +154,7 @@ private:
                                                                       : HolderKin::kInDoubt;
         }
         return asHolderKin(judgeTakenName({volume.path, volume.stamp}, volume.listing,
-                                          {holderPath, *holder}, files_, lister_));
+                                          {holderPath, *holder}, files_, aheadFirst_));
     }
 
     // Only an archive still as it was listed is told of; one that vanished or changed
@@ -233,7 +226,7 @@ private:
 
     Action recycleDuplicate(const StampedFile& archive, const archiver::Listing& listing,
                             const StampedFile& holder) {
-        switch (judgeTakenName(archive, listing, holder, files_, lister_)) {
+        switch (judgeTakenName(archive, listing, holder, files_, aheadFirst_)) {
         case Kinship::kDifferent:
             return Outcome::kTakenByDifferent;
         case Kinship::kInDoubt:
@@ -278,6 +271,7 @@ private:
     int announced_ = 0;
     // Its destructor waits for the listings still running ahead.
     ListingAhead ahead_;
+    AheadFirstLister aheadFirst_;
     VolumeSets sets_;
     // The rows of the set the current row's volume belongs to, when it is a volume.
     std::optional<std::vector<std::string>> setRows_;

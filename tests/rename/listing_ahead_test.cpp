@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -212,6 +214,50 @@ TEST_F(Ahead, AFailureComesBackWithItsOwnPathOnly) {
     EXPECT_TRUE(good.lookedAt);
 }
 
+TEST_F(Ahead, AListingAheadServesBeforeItsTurnOnlyTheFileItListed) {
+    const std::string first = "D:\\g\\x.part1.rar";
+    const std::string later = "D:\\g\\x.part2.rar";
+    const std::string changed = "D:\\g\\x.part3.rar";
+    for (const std::string& path : {first, later, changed}) {
+        files.addFile(path);
+        lister.add(path, {"data.bin"}, true);
+    }
+    ListingAhead ahead(lockedLister, lockedFiles, isArchive, 3);
+    for (const std::string& path : {first, later, changed}) {
+        ahead.announce(path);
+    }
+    for (int wait = 0; wait < 5000; ++wait) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (lister.listed.size() == 3) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::optional<FileStamp> laterNow = lockedFiles.stamp(later);
+    std::optional<Listing> served = ahead.listedAhead(later, *laterNow);
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(served->isVolume);
+    files.touch(changed);
+    EXPECT_FALSE(ahead.listedAhead(changed, *lockedFiles.stamp(changed)));
+    EXPECT_FALSE(ahead.listedAhead("D:\\g\\never.rar", *laterNow));
+    EXPECT_EQ(lister.listed.size(), 3u) << "nothing listed twice";
+    // Each still comes back in its turn.
+    EXPECT_EQ(ahead.take().path, first);
+    EXPECT_EQ(ahead.take().path, later);
+    EXPECT_EQ(ahead.take().path, changed);
+}
+
+TEST_F(Ahead, APathAskedForBeforeAnyThreadBeganIsLeftToTheCaller) {
+    files.addFile("D:\\g\\a.rar");
+    ListingAhead ahead(lockedLister, lockedFiles, isArchive, 0);
+    ahead.announce("D:\\g\\a.rar");
+    EXPECT_FALSE(ahead.listedAhead("D:\\g\\a.rar", *lockedFiles.stamp("D:\\g\\a.rar")));
+    EXPECT_FALSE(ahead.take().lookedAt);
+    EXPECT_TRUE(lister.listed.empty());
+}
+
 TEST_F(Ahead, WithoutThreadsNothingIsLookedAt) {
     files.addFile("D:\\g\\a.rar");
     ListingAhead ahead(lockedLister, lockedFiles, isArchive, 0);
@@ -308,13 +354,21 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
         EXPECT_EQ(files.recycled, oneFiles.recycled);
         EXPECT_EQ(many.rows, one.rows);
         EXPECT_EQ(many.renamed, one.renamed);
-        // Every archive listed once, a later volume only with its set: no archiver start is
-        // spent twice.
-        std::vector<std::string> listed = lister.listed;
-        std::vector<std::string> listedOnce = oneLister.listed;
-        std::sort(listed.begin(), listed.end());
-        std::sort(listedOnce.begin(), listedOnce.end());
-        EXPECT_EQ(listed, listedOnce);
+        // The same archives listed, none more often: a set's later volume or a taken name's
+        // holder listed ahead serves its set or the duplicate rule too.
+        std::map<std::string, int> times;
+        std::map<std::string, int> timesOne;
+        for (const std::string& path : lister.listed) {
+            ++times[path];
+        }
+        for (const std::string& path : oneLister.listed) {
+            ++timesOne[path];
+        }
+        for (const auto& [path, count] : timesOne) {
+            EXPECT_GE(times[path], 1) << path;
+            EXPECT_LE(times[path], count) << path;
+        }
+        EXPECT_EQ(times.size(), timesOne.size());
     }
 }
 
