@@ -259,7 +259,7 @@ int main() {
         ratio(setKind.runSeconds, kRounds * kVolumesPerRound, setKind.listingSeconds, listings);
     double duplicateRatio = ratio(duplicateKind.runSeconds, kRounds * kArchivesPerRound,
                                   duplicateKind.listingSeconds, listings);
-    // What the duplicate rule costs on top of listing the duplicate and its copy.
+    // What a duplicate costs the run beyond listing it and its copy one after the other.
     double ruleMs = 1000 *
                     (duplicateKind.runSeconds -
                      kRounds * kArchivesPerRound * duplicateKind.listingSeconds / listings) /
@@ -269,13 +269,14 @@ int main() {
                 kRounds * kVolumesPerRound, kRounds * kVolumesPerRound / kVolumesPerSet,
                 1000 * setKind.runSeconds / (kRounds * kVolumesPerRound),
                 1000 * setKind.listingSeconds / listings, setKind.listedRight, listings);
-    std::printf("duplicates: %d archives (half of them copies), %.1f ms per archive; List "
-                "archive %.1f ms (%d of %d listed right); the rule beyond the listings %.1f ms "
-                "per duplicate\n",
-                kRounds * kArchivesPerRound,
-                1000 * duplicateKind.runSeconds / (kRounds * kArchivesPerRound),
-                1000 * duplicateKind.listingSeconds / listings, duplicateKind.listedRight, listings,
-                ruleMs);
+    std::printf(
+        "duplicates: %d archives (half of them copies), %.1f ms per archive; List "
+        "archive %.1f ms (%d of %d listed right); the run beyond two listings' time %.1f ms "
+        "per duplicate (below 0 where listings overlap)\n",
+        kRounds * kArchivesPerRound,
+        1000 * duplicateKind.runSeconds / (kRounds * kArchivesPerRound),
+        1000 * duplicateKind.listingSeconds / listings, duplicateKind.listedRight, listings,
+        ruleMs);
     bool listedRight = setKind.listedRight == listings && duplicateKind.listedRight == listings;
     int wrongFates = setKind.wrongFates + duplicateKind.wrongFates;
     printResult("volume set run per volume / List archive per volume", setRatio,
