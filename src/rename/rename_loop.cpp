@@ -22,9 +22,6 @@ constexpr int kPathColumn = 1;
 // Paths fetched from the upper list in one trip to the window's thread: a trip per archive
 // cost the run a millisecond each time the window was busy drawing.
 constexpr int kPathsPerTrip = 1000;
-// Rows announced for listing ahead, per listing that may run at once: enough that a thread
-// freed by one listing finds the next row waiting.
-constexpr int kRowsAheadPerListing = 2;
 
 using NameSearch = VolumeSets::NameSearch;
 
@@ -53,7 +50,7 @@ public:
         : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
           reported_(units.rowCount(UnitId::超级列表框2)),
           rows_(units.rowCount(UnitId::超级列表框1)),
-          rowsAhead_(kRowsAheadPerListing * listingsAtOnce),
+          rowsAhead_(listingsAtOnce),
           ahead_(lister, files, isArchivePath, listingsAtOnce), aheadFirst_(ahead_, lister, files),
           sets_(
               files, aheadFirst_,
@@ -267,6 +264,9 @@ private:
     std::vector<std::string> paths_;
     int pathsFrom_ = 0;
     const int rows_;
+    // Rows announced beyond the one acted on: one per listing that may run at once, so a thread
+    // freed by one listing finds a row waiting; no more, as each row listed ahead holds its
+    // listing (some 14 MiB per 100,000 entries) until its turn.
     const int rowsAhead_;
     int announced_ = 0;
     // Its destructor waits for the listings still running ahead.
