@@ -82,6 +82,19 @@ class Ahead : public testing::Test {
 public:
     Ahead() : lockedLister(lister, lock), lockedFiles(files, lock) {}
 
+    // Until the threads listing ahead have made `count` listings, or five seconds have gone.
+    void waitUntilListed(std::size_t count) {
+        for (int waited = 0; waited < 5000; ++waited) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (lister.listed.size() >= count) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     std::mutex lock;
     FakeLister lister;
     FakeFiles files;
@@ -111,15 +124,7 @@ TEST_F(Ahead, PathsComeBackInOrderEachStampedBeforeItIsListed) {
             ahead.announce(path);
         }
         // The threads look at every archive ahead, the one without a file too.
-        for (int wait = 0; wait < 5000; ++wait) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                if (lister.listed.size() == 7) {
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntilListed(7);
         for (std::size_t i = 0; i < paths.size(); ++i) {
             taken.push_back(ahead.take());
         }
@@ -226,15 +231,7 @@ TEST_F(Ahead, AListingAheadServesBeforeItsTurnOnlyTheFileItListed) {
     for (const std::string& path : {first, later, changed}) {
         ahead.announce(path);
     }
-    for (int wait = 0; wait < 5000; ++wait) {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            if (lister.listed.size() == 3) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntilListed(3);
     std::optional<FileStamp> laterNow = lockedFiles.stamp(later);
     std::optional<Listing> served = ahead.listedAhead(later, *laterNow);
     ASSERT_TRUE(served);
