@@ -49,8 +49,7 @@ public:
          const std::string& suffixTest, int listingsAtOnce)
         : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
           reported_(units.rowCount(UnitId::超级列表框2)),
-          rows_(units.rowCount(UnitId::超级列表框1)),
-          rowsAhead_(listingsAtOnce),
+          rows_(units.rowCount(UnitId::超级列表框1)), rowsAhead_(listingsAtOnce),
           ahead_(lister, files, isArchivePath, listingsAtOnce), aheadFirst_(ahead_, lister, files),
           sets_(
               files, aheadFirst_,
