@@ -12,7 +12,8 @@
 // - At most `listingsAtOnce` paths are looked at at a time; a failure (an exception) while
 //   one is looked at comes back when that path is taken.
 // - A path listed ahead may also serve before its turn (a later volume of a set, asked for by
-//   the set's first volume): only while the file still bears the stamp it was listed under.
+//   the set's first volume; the file holding a taken name): only while the file still bears
+//   the stamp it was listed under.
 // - The destructor waits for any listing still running; the lister's own stop signal cuts it
 //   short when the run is being stopped.
 
@@ -58,8 +59,8 @@ public:
     ListedAhead take();
 
     // The listing of an announced path not yet taken, when it was listed ahead of a file that
-    // now bears `stamp`; waits for it when it is being listed. Nothing otherwise, and then the
-    // path is no longer listed ahead: the caller lists it.
+    // now bears `stamp`; waits for it when it is being listed. Nothing otherwise, for the caller
+    // to list it; a path no thread has begun is then no longer listed ahead.
     std::optional<archiver::Listing> listedAhead(const std::string& path, const FileStamp& stamp);
 
 private:
