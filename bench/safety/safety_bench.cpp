@@ -8,6 +8,7 @@
 // Rounds interleave the kinds, so a slow spell of the shared machine weighs on all alike.
 // Afterwards every file's fate is checked: the figures count only when each ended as it should.
 
+#include "platform/file_io_win.h"
 #include "support/bench_inspector.h"
 #include "support/numbered_tree.h"
 #include "support/rename_window.h"
@@ -130,7 +131,7 @@ int wrongSetFates(const bench::NumberedTree& folders) {
                 std::string folder = folders.folder(d) + "\\";
                 bool right =
                     !exists(folder + volumeName(oldStem(s), v)) &&
-                    bench::readWholeFile(folder + volumeName(newStem(s), v)) == volumeBytes(s, v);
+                    rr::platform::readFile(folder + volumeName(newStem(s), v)) == volumeBytes(s, v);
                 wrong += right ? 0 : 1;
             }
         }
@@ -147,7 +148,7 @@ int wrongDuplicateFates(const bench::NumberedTree& tree) {
     for (int d = 0; d < kFolders; ++d) {
         for (int f = 0; f < kDuplicatesPerFolder; ++f) {
             wrong += exists(tree.file(d, f)) ? 1 : 0;
-            wrong += bench::readWholeFile(copyOf(tree, d, f)) == bench::toolArchive(f) ? 0 : 1;
+            wrong += rr::platform::readFile(copyOf(tree, d, f)) == bench::toolArchive(f) ? 0 : 1;
         }
     }
     return wrong;

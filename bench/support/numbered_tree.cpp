@@ -53,22 +53,6 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
                              written == bytes.size());
 }
 
-std::string readWholeFile(const std::string& path) {
-    rr::platform::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                nullptr));
-    std::string bytes;
-    if (!file.valid()) {
-        return bytes;
-    }
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
-        bytes.append(chunk, read);
-    }
-    return bytes;
-}
-
 int countFiles(const std::string& folder, const char* pattern) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &data);

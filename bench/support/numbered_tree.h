@@ -28,9 +28,6 @@ bool makeNumberedTree(const NumberedTree& tree,
 // Creates or overwrites the file with `bytes`.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 
-// The whole file's bytes; empty when it cannot be read.
-std::string readWholeFile(const std::string& path);
-
 // How many entries of `folder` match `pattern`.
 int countFiles(const std::string& folder, const char* pattern);
 

@@ -84,6 +84,9 @@ public:
 
     void summarize() { report(summaryText(totals)); }
 
+    // The upper list's rows, counted as the loop began.
+    int rows() const { return rows_; }
+
     LoopTotals totals;
 
 private:
@@ -282,8 +285,7 @@ LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, Fil
                           const std::string& suffixTest, const std::atomic<bool>* stop,
                           int listingsAtOnce) {
     Loop loop(units, lister, files, suffixTest, listingsAtOnce);
-    const int rows = units.rowCount(UnitId::超级列表框1);
-    for (int i = 1; i <= rows; ++i) {
+    for (int i = 1; i <= loop.rows(); ++i) {
         if (stop != nullptr && stop->load()) {
             break;
         }
