@@ -14,10 +14,11 @@ constexpr int kPathColumn = 1;
 // on a timer at most this often, never inside the call that appends them: the rename run waits
 // for that call, and would wait a frame for every other archive.
 constexpr DWORD kCountRefreshMs = 100;
-// Under Wine on a loaded machine one count update redraws the scroll bar through the X server
-// and took 60 to 200 ms: every 100 ms it held the window's thread a third of a rename run. The
-// next update waits this many times as long as the last one took, up to a second, so updates
-// take at most a tenth of the thread; where they are quick (Windows) they come every 100 ms.
+// Under Wine one count update redraws both scroll bars, each at a few hundred requests to the
+// Wine server, and on a loaded machine took 60 to 200 ms: every 100 ms it held the window's
+// thread a third of a rename run. The next update waits this many times as long as the last one
+// took, up to a second, so updates take at most a tenth of the thread; where they are quick
+// (Windows) they come every 100 ms.
 constexpr DWORD kCountCostFactor = 10;
 constexpr DWORD kMaxCountRefreshMs = 1000;
 
