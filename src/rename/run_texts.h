@@ -6,10 +6,18 @@
 
 namespace rr::rename {
 
+// Collection: the count label, and the lower list's word when there is no folder to walk.
+constexpr std::string_view kCountCaption = "文件数量：";
+constexpr std::string_view kNoDirectory = "未选择目录：请先点击“浏览...”选择要处理的目录。";
+constexpr std::string_view kBadDirectory = "目录路径无效，未处理任何文件：";
+
 // The progress label.
 constexpr std::string_view kProgressStart = "正在修改第";
 constexpr std::string_view kProgressEnd = "个文件名称。";
 constexpr std::string_view kFinished = "RAR文件名称修改完毕！";
+// Shown instead when the run stopped for want of memory.
+constexpr std::string_view kRunCutShort =
+    "运行中途出错（内存不足），已经停止；未处理的文件保持原样。";
 
 // What ends each row's words, before the path.
 constexpr std::string_view kKept = "，保留原名：";
