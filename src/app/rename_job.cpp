@@ -38,7 +38,10 @@ void tellArchiverMissing(ui::Units& units) {
 // Telling may fail as the run did; the window still hears of the end.
 void tellRunCutShort(ui::Units& units) noexcept {
     try {
-        units.setText(ui::UnitId::标签3, std::string(rename::kRunCutShort));
+        units.setText(ui::UnitId::标签3, std::string(rename::kRunCutShortLabel));
+        constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
+        units.appendRows(kList, {ui::Row{cp936::decimal(units.rowCount(kList) + 1),
+                                         std::string(rename::kRunCutShort)}});
     } catch (...) {
     }
 }

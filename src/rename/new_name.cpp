@@ -113,13 +113,17 @@ NameSearch findNewName(const std::vector<const archiver::ListedEntry*>& entries,
         if (!cp936::endsWith(entry->name, suffixTest, cp936::Case::IgnoreAscii)) {
             continue;
         }
-        search.anyMatched = true;
         std::optional<std::string> name =
             newArchiveName(entryFileName(entry->name), suffixTest.size());
-        if (!name || !isPlainFileName(*name) || directory.empty() ||
-            directory.size() + name->size() >= kMaxPath) {
+        const bool plain = name && isPlainFileName(*name) && !directory.empty();
+        if (!plain || directory.size() + name->size() >= kMaxPath) {
+            if (!search.anyMatched) {
+                search.problem = plain ? NameProblem::kTooLong : NameProblem::kCharacters;
+            }
+            search.anyMatched = true;
             continue;
         }
+        search.anyMatched = true;
         search.name = std::move(name);
         return search;
     }

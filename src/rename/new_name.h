@@ -38,9 +38,15 @@ std::string fileNameOf(std::string_view path);
 // The new archive name ("setup.rar") that the first matching entry giving a usable name in
 // `directory` gives, and whether any entry matched at all. An entry that gives no usable name
 // (a device name, a character a name cannot hold, a path too long) is passed over for the next.
+enum class NameProblem {
+    kCharacters, // no plain file name: a device name, a character a name cannot hold
+    kTooLong,    // the new path would be too long
+};
 struct NameSearch {
     std::optional<std::string> name;
     bool anyMatched = false;
+    // When no name was found: why the first matching entry gave none.
+    NameProblem problem = NameProblem::kCharacters;
 };
 NameSearch findNewName(const std::vector<const archiver::ListedEntry*>& entries,
                        std::string_view directory, std::string_view suffixTest);

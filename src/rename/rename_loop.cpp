@@ -69,7 +69,9 @@ public:
         for (const auto& [verdict, path] : rowUnits_.leftOver()) {
             tell(verdict, path);
         }
-        report(summaryText(totals));
+        for (const std::string& text : summaryRows(totals)) {
+            report(text);
+        }
     }
 
     // The upper list's rows, counted as the loop began.

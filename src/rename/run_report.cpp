@@ -78,6 +78,10 @@ std::string holderWords(const Verdict& verdict) {
     return str(kHolderStart) + fileNameOf(verdict.where) + str(what);
 }
 
+std::string nameWords(const Verdict& verdict) {
+    return str(verdict.nameProblem == NameProblem::kTooLong ? kNameTooLong : kNameUnusable);
+}
+
 // "第 2 卷（x.part2.rar）"
 std::string volumeNamed(const Verdict& verdict) {
     return str(kVolumeStart) + cp936::decimal(verdict.number) + str(kVolumeEnd) + str(kOpen) +
@@ -138,7 +142,7 @@ std::string singleRow(const Verdict& verdict) {
     case Outcome::kSetNotWhole:
         return faultWords(verdict) + str(kSetKept);
     case Outcome::kNameUnusable:
-        return str(kNameUnusable) + str(kKept);
+        return nameWords(verdict) + str(kKept);
     case Outcome::kTakenByDifferent:
     case Outcome::kTakenInDoubt:
         return holderWords(verdict) + str(kKept);
@@ -151,7 +155,8 @@ std::string singleRow(const Verdict& verdict) {
 }
 
 std::string setRefusedRow(const Verdict& verdict) {
-    std::string row = volumeNamed(verdict) + str(kSetRefused);
+    std::string row = str(kSetRefusedStart) + str(kVolumeStart) + cp936::decimal(verdict.number) +
+                      str(kVolumeEnd) + " " + fileNameOf(verdict.where) + str(kSetRefusedWhy);
     if (!verdict.movedBack.empty()) {
         row += str(kSetMovedBack) + joined(verdict.movedBack);
     }
@@ -162,7 +167,7 @@ std::string setRefusedRow(const Verdict& verdict) {
         }
         row += str(kSetNotMovedBack) + joined(names);
     }
-    return row + str(kSetKept);
+    return row + str(kClose) + str(kKept);
 }
 
 // The words of a row about a set as a whole.
@@ -178,7 +183,7 @@ std::string setRow(const Verdict& verdict) {
     case Outcome::kChanged:
         return str(kSetChanged) + str(kSetKept);
     case Outcome::kNameUnusable:
-        return str(kNameUnusable) + str(kSetKept);
+        return nameWords(verdict) + str(kSetKept);
     case Outcome::kTakenByDifferent:
     case Outcome::kTakenInDoubt:
         return holderWords(verdict) + str(kSetKept);
@@ -266,46 +271,53 @@ std::vector<std::string> reportRows(const Verdict& verdict, const std::string& p
     return rows;
 }
 
-std::string summaryText(const LoopTotals& totals) {
+std::vector<std::string> summaryRows(const LoopTotals& totals) {
     auto counted = [](std::string_view what, int count) {
-        return str(what) + cp936::decimal(count) + str(kSummaryUnit);
+        return str(kSummaryGap) + str(what) + cp936::decimal(count) + str(kSummaryUnit);
     };
-    std::string text = str(kSummaryStart) + counted(kSummaryRenamed, totals.renamed) +
-                       str(kSummaryGap) + counted(kSummaryDeleted, totals.deleted);
-    if (totals.kept() > 0) {
-        const std::pair<std::string_view, int> reasons[] = {
-            {kSummaryUnreadable, totals.unreadable},
-            {kSummaryTakenByDifferent, totals.takenByDifferent},
-            {kSummaryTakenInDoubt, totals.takenInDoubt},
-            {kSummaryNameUnusable, totals.nameUnusable},
-            {kSummaryVolumes, totals.volumes},
-            {kSummaryNotDeleted, totals.notDeleted},
-            {kSummaryRenameRefused, totals.renameRefused},
-            {kSummaryChanged, totals.changed},
-            {kSummaryUnusablePath, totals.unusablePath},
-        };
-        text += str(kSummaryGap) + counted(kSummaryKept, totals.kept()) + str(kSummaryReasonsStart);
-        bool first = true;
-        for (const auto& [what, count] : reasons) {
-            if (count == 0) {
-                continue;
-            }
-            if (!first) {
-                text += kSummaryGap;
-            }
-            first = false;
-            text += str(what) + cp936::decimal(count);
+    std::string counts = str(kSummaryStart) + str(kSummaryRenamed) +
+                         cp936::decimal(totals.renamed) + str(kSummaryUnit) +
+                         counted(kSummaryDeleted, totals.deleted);
+    const std::pair<std::string_view, int> others[] = {
+        {kSummaryKept, totals.kept()},
+        {kSummaryAlreadyNamed, totals.alreadyNamed},
+        {kSummaryVanished, totals.vanished},
+    };
+    for (const auto& [what, count] : others) {
+        if (count > 0) {
+            counts += counted(what, count);
         }
-        text += kSummaryReasonsEnd;
     }
-    if (totals.vanished > 0) {
-        text += str(kSummaryGap) + counted(kSummaryVanished, totals.vanished);
+    std::vector<std::string> rows{counts + counted(kSummaryNoMatch, totals.noMatch) +
+                                  str(kSummaryEnd)};
+    if (totals.kept() == 0) {
+        return rows;
     }
-    if (totals.alreadyNamed > 0) {
-        text += str(kSummaryGap) + counted(kSummaryAlreadyNamed, totals.alreadyNamed);
+    const std::pair<std::string_view, int> reasons[] = {
+        {kSummaryUnreadable, totals.unreadable},
+        {kSummaryTakenByDifferent, totals.takenByDifferent},
+        {kSummaryTakenInDoubt, totals.takenInDoubt},
+        {kSummaryNameUnusable, totals.nameUnusable},
+        {kSummaryVolumes, totals.volumes},
+        {kSummaryNotDeleted, totals.notDeleted},
+        {kSummaryRenameRefused, totals.renameRefused},
+        {kSummaryChanged, totals.changed},
+        {kSummaryUnusablePath, totals.unusablePath},
+    };
+    std::string why = str(kSummaryReasons);
+    bool first = true;
+    for (const auto& [what, count] : reasons) {
+        if (count == 0) {
+            continue;
+        }
+        if (!first) {
+            why += kSummaryGap;
+        }
+        first = false;
+        why += str(what) + cp936::decimal(count);
     }
-    text += str(kSummaryGap) + counted(kSummaryNoMatch, totals.noMatch) + str(kSummaryEnd);
-    return text;
+    rows.push_back(why + str(kSummaryEnd));
+    return rows;
 }
 
 } // namespace rr::rename

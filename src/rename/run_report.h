@@ -35,6 +35,8 @@ struct LoopTotals {
 // to tell, and one more for each volume a failed undo left under its new name.
 std::vector<std::string> reportRows(const Verdict& verdict, const std::string& path);
 
-std::string summaryText(const LoopTotals& totals);
+// The rows after the last archive: the counts first, then, when any archive kept its name, the
+// reasons, each short enough to read without scrolling sideways.
+std::vector<std::string> summaryRows(const LoopTotals& totals);
 
 } // namespace rr::rename

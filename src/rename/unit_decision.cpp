@@ -48,6 +48,12 @@ std::optional<std::vector<Move>> movesTo(const ArchiveUnit& unit, const std::str
     return moves;
 }
 
+Verdict unusable(NameProblem problem) {
+    Verdict verdict(Outcome::kNameUnusable);
+    verdict.nameProblem = problem;
+    return verdict;
+}
+
 Verdict taken(HolderKind holder, const std::string& where, std::size_t index) {
     const bool proved = holder == HolderKind::kDifferent || holder == HolderKind::kDamagedArchive ||
                         holder == HolderKind::kFolder || holder == HolderKind::kLink;
@@ -130,11 +136,11 @@ Verdict act(const ArchiveUnit& unit, const std::string& suffixTest, FileOperatio
     const std::string directory = directoryOf(unit.members.front().path);
     NameSearch search = findNewName(entriesInOrder(unit), directory, suffixTest);
     if (!search.name) {
-        return search.anyMatched ? Outcome::kNameUnusable : Outcome::kNoMatch;
+        return search.anyMatched ? unusable(search.problem) : Outcome::kNoMatch;
     }
     std::optional<std::vector<Move>> moves = movesTo(unit, directory, *search.name);
     if (!moves) {
-        return Outcome::kNameUnusable;
+        return unusable(NameProblem::kTooLong);
     }
     // The new name may be another name of the archive itself (another letter case, its short
     // name): never delete an archive because of itself.

@@ -5,6 +5,7 @@
 #include "archiver/listing.h"
 #include "rename/file_operations.h"
 #include "rename/move_together.h"
+#include "rename/new_name.h"
 #include "rename/outcome.h"
 #include "rename/volume_set.h"
 
@@ -24,6 +25,8 @@ struct Verdict {
     std::size_t unitSize = 1;
     // kRenamed: the (first) member's new file name.
     std::string newName;
+    // kNameUnusable: why the matching entries gave no usable name.
+    NameProblem nameProblem = NameProblem::kCharacters;
     // kUnreadable, or the unreadable volume of kSetNotWhole.
     archiver::ListingFailure failure = archiver::ListingFailure::kNone;
     // A member's listing that ended early (a damaged or cut-short archive): its entries were

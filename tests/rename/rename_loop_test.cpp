@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -19,7 +21,7 @@ using rr::ui::UnitId;
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";
 const std::string kFinished = "RAR文件名称修改完毕！";
-const std::string kKeptUnusable = "压缩包内的文件名不能用作新名称，保留原名：";
+const std::string kKeptUnusable = "压缩包内的文件名含有不能用于文件名的字符，保留原名：";
 const std::string kKeptDifferent = "新名称 tool.rar 已被另一个文件占用（内容不同），保留原名：";
 const std::string kKeptInDoubt = "新名称 tool.rar 已被占用，无法确认是同一文件，保留原名：";
 const std::string kKeptDamaged = "新名称 tool.rar 已被一个损坏或不完整的压缩包占用，保留原名：";
@@ -51,12 +53,15 @@ public:
     }
     std::vector<std::string> lower() { return units.paths(UnitId::超级列表框2); }
     // The lower list less its last row, the summary.
+    // The lower list less the summary rows, which start at the row "完成：…".
     std::vector<std::string> archiveRows() {
         std::vector<std::string> rows = lower();
-        EXPECT_FALSE(rows.empty()) << "the summary row is missing";
-        if (!rows.empty()) {
-            EXPECT_EQ(rows.back().rfind("完成：", 0), 0u) << rows.back();
-            rows.pop_back();
+        auto summary = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& row) {
+            return row.rfind("完成：", 0) == 0;
+        });
+        EXPECT_NE(summary, rows.rend()) << "the summary row is missing";
+        if (summary != rows.rend()) {
+            rows.erase(std::prev(summary.base()), rows.end());
         }
         return rows;
     }
@@ -238,11 +243,12 @@ TEST_F(RenameLoop, ListingFailuresAndVolumesLeaveArchivesAlone) {
     EXPECT_EQ(totals.volumes, 1);
     EXPECT_EQ(files.all().size(), 3u);
     EXPECT_EQ(archiveRows(),
-              (std::vector<std::string>{"无法读取（找不到压缩程序），保留原名：D:\\g\\broken.rar",
-                                        // A volume that does not say its number
-                                        // keeps its whole set.
-                                        "无法确认分卷序号（set.part1.rar），整套分卷保留原名："
-                                        "D:\\g\\set.part1.rar"}));
+              (std::vector<std::string>{
+                  "无法读取（本程序的读取组件无法运行），保留原名：D:\\g\\broken.rar",
+                  // A volume that does not say its number
+                  // keeps its whole set.
+                  "无法确认分卷序号（set.part1.rar），整套分卷保留原名："
+                  "D:\\g\\set.part1.rar"}));
 }
 
 // A whole set is renamed at its first volume after a match in its last; its other rows are
@@ -337,7 +343,8 @@ TEST_F(RenameLoop, OverlongNewPathLeavesTheArchiveAlone) {
     lister.add(dir + "a.rar", {std::string(30, 'n') + ".exe"});
     run();
     EXPECT_TRUE(files.has(dir + "a.rar"));
-    EXPECT_EQ(archiveRows(), std::vector<std::string>{kKeptUnusable + dir + "a.rar"});
+    EXPECT_EQ(archiveRows(), std::vector<std::string>{
+                                 "按压缩包内的文件名改名后路径过长，保留原名：" + dir + "a.rar"});
 }
 
 TEST_F(RenameLoop, VanishedOrChangedFilesAreToldAndLeftAlone) {
@@ -544,11 +551,11 @@ TEST_P(Unreadable, EachReasonHasItsRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, Unreadable,
-    testing::Values(UnreadableCase{ListingFailure::kNoArchiver, "找不到压缩程序"},
+    testing::Values(UnreadableCase{ListingFailure::kNoArchiver, "本程序的读取组件无法运行"},
                     UnreadableCase{ListingFailure::kCannotOpen, "文件无法打开"},
                     UnreadableCase{ListingFailure::kNotArchive, "不是RAR压缩包"},
                     UnreadableCase{ListingFailure::kDamaged, "压缩包已损坏"},
-                    UnreadableCase{ListingFailure::kPassword, "文件名已加密，密码不符"},
+                    UnreadableCase{ListingFailure::kPassword, "文件名受密码保护"},
                     UnreadableCase{ListingFailure::kUnsupported, "不支持的压缩格式"},
                     UnreadableCase{ListingFailure::kTimedOut, "读取超时"},
                     UnreadableCase{ListingFailure::kTooLarge, "文件列表过大"},
@@ -584,9 +591,10 @@ TEST_F(RenameLoop, TheSummaryCountsEveryFate) {
 
     run();
 
-    EXPECT_EQ(lower().back(), "完成：改名 1 个，删除重复 1 个，保留原名 3 个（无法读取 1，"
-                              "被不同文件占用 1，新名称不可用 1），无匹配文件 2 个。");
-    EXPECT_EQ(lower().size(), 6u);
+    std::vector<std::string> rows = lower();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[5], "完成：改名 1 个，删除重复 1 个，保留原名 3 个，无匹配文件 2 个。");
+    EXPECT_EQ(rows[6], "保留原名的原因：无法读取 1，被不同文件占用 1，新名称不可用 1。");
 }
 
 TEST_F(RenameLoop, StopEndsAfterTheCurrentRow) {

@@ -105,14 +105,23 @@ protected:
         std::string row = reportOn(path);
         return row.empty() ? row : row.substr(0, row.size() - path.size());
     }
+    // The summary rows: the counts ("完成：…"), then the reasons when any archive kept its
+    // name, joined by a line end.
     std::string summary() {
         Names rows = column(UnitId::超级列表框2, 1);
-        return rows.empty() ? std::string() : rows.back();
+        auto counts = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& row) {
+            return row.rfind("完成：", 0) == 0;
+        });
+        std::string text;
+        for (auto row = counts.base() - (counts == rows.rend() ? 0 : 1); row != rows.end(); ++row) {
+            text += (text.empty() ? "" : "\n") + *row;
+        }
+        return text;
     }
 };
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";
-const std::string kUnusable = "压缩包内的文件名不能用作新名称，保留原名：";
+const std::string kUnusable = "压缩包内的文件名含有不能用于文件名的字符，保留原名：";
 const std::string kSetKept(rr::rename::kSetKept);
 
 // The words of a row whose archive keeps its name because `name` is taken.
@@ -196,7 +205,7 @@ TEST_F(RenameRun, TheTableOfCases) {
     // Rows of the lower list: one per archive acted on or kept for a reason, numbered from 1,
     // the summary last.
     Names reports = column(UnitId::超级列表框2, 1);
-    EXPECT_EQ(reports.size(), 15u);
+    EXPECT_EQ(reports.size(), 16u);
     Names numbers = column(UnitId::超级列表框2, 0);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         EXPECT_EQ(numbers[i], std::to_string(i + 1));
@@ -219,8 +228,8 @@ TEST_F(RenameRun, TheTableOfCases) {
     EXPECT_EQ(wordsOn(con), kUnusable);
     EXPECT_EQ(wordsOn(colon), kUnusable);
     EXPECT_EQ(summary(),
-              "完成：改名 7 个，删除重复 0 个，保留原名 7 个（无法读取 3，被不同文件占用 1，"
-              "新名称不可用 2，分卷 1），已是新名称 1 个，无匹配文件 0 个。");
+              "完成：改名 7 个，删除重复 0 个，保留原名 7 个，已是新名称 1 个，无匹配文件 0 个。\n"
+              "保留原名的原因：无法读取 3，被不同文件占用 1，新名称不可用 2，分卷 1。");
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
     EXPECT_EQ(column(UnitId::超级列表框1, 1).size(), 17u);
 }
@@ -249,16 +258,16 @@ TEST_F(RenameRun, WithoutAnArchiverEveryFileStaysAndTheUserIsToldOnce) {
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
     // Told once for the run, then for each archive left as it was, then the summary.
     Names rows = column(UnitId::超级列表框2, 1);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], rr::archiver::kArchiverMissingText);
     EXPECT_EQ(static_cast<int>(std::count(rows.begin(), rows.end(),
                                           std::string(rr::archiver::kArchiverMissingText))),
               1);
     EXPECT_TRUE(startsWith(reportOn(a), kUnreadable)) << reportOn(a);
     EXPECT_TRUE(startsWith(reportOn(b), kUnreadable)) << reportOn(b);
-    EXPECT_EQ(rows[3],
-              "完成：改名 0 个，删除重复 0 个，保留原名 2 个（无法读取 2），无匹配文件 0 个。");
-    EXPECT_EQ(column(UnitId::超级列表框2, 0), (Names{"1", "2", "3", "4"}));
+    EXPECT_EQ(rows[3], "完成：改名 0 个，删除重复 0 个，保留原名 2 个，无匹配文件 0 个。");
+    EXPECT_EQ(rows[4], "保留原名的原因：无法读取 2。");
+    EXPECT_EQ(column(UnitId::超级列表框2, 0), (Names{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(RenameRun, FilesThatOnlyLookLikeArchivesAreLeftAlone) {
@@ -416,8 +425,8 @@ TEST_F(RenameRun, ATakenNameDeletesOnlyAProvedCopy) {
     for (const auto& holder : {at("note\\tool.rar"), lockedHolder, unlistableHolder}) {
         EXPECT_TRUE(startsWith(reportOn(holder), kUnreadable)) << holder;
     }
-    EXPECT_EQ(summary(), "完成：改名 3 个，删除重复 1 个，保留原名 7 个（无法读取 3，"
-                         "被不同文件占用 3，无法确认相同 1），无匹配文件 1 个。");
+    EXPECT_EQ(summary(), "完成：改名 3 个，删除重复 1 个，保留原名 7 个，无匹配文件 1 个。\n"
+                         "保留原名的原因：无法读取 3，被不同文件占用 3，无法确认相同 1。");
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
 }
 
@@ -430,7 +439,9 @@ TEST_F(RenameRun, ACopyIsTheSameFileByteForByte) {
     for (std::size_t i = 0; i < program.size(); ++i) {
         program[i] = static_cast<char>((i * 7919) >> 5);
     }
-    rar_writer::Archive whole = archiveWith({{"setup.exe", program}, {"readme.txt", "r"}});
+    // One entry: its header stays whole in the first half, so the cut-off download lists the
+    // very name, size and CRC32 of the complete one.
+    rar_writer::Archive whole = archiveWith({{"setup.exe", program}});
     std::vector<std::uint8_t> bytes = rar_writer::write(whole);
     std::string complete = archive("cut\\a.rar", whole);
     std::string halfHolder = folder_.addFile("cut\\setup.rar", "");
@@ -476,8 +487,9 @@ TEST_F(RenameRun, ACopyIsTheSameFileByteForByte) {
     EXPECT_EQ(GetFileAttributesW(korean.c_str()) != INVALID_FILE_ATTRIBUTES, true);
     EXPECT_EQ(wordsOn(folder_.path() + "\\??.rar"),
               "文件名含有中文系统无法显示的字符，无法处理，保留原名：");
-    EXPECT_EQ(summary(), "完成：改名 1 个，删除重复 0 个，保留原名 4 个（被不同文件占用 3，"
-                         "文件名或路径无法处理 1），已是新名称 3 个，无匹配文件 0 个。");
+    EXPECT_EQ(summary(),
+              "完成：改名 1 个，删除重复 0 个，保留原名 4 个，已是新名称 3 个，无匹配文件 0 个。\n"
+              "保留原名的原因：被不同文件占用 3，文件名或路径无法处理 1。");
 }
 
 // The same files packed once as RAR 1.5-4.x and once as RAR 5.0: the same entries, other
@@ -497,8 +509,8 @@ TEST_F(RenameRun, TheSameFilesPackedInTheOtherFormatAreNoCopy) {
     EXPECT_TRUE(exists(old) != exists(fresh)) << "one renamed, the other kept";
     std::string kept = exists(old) ? old : fresh;
     EXPECT_EQ(wordsOn(kept), heldByDifferent("setup.rar"));
-    EXPECT_EQ(summary(), "完成：改名 1 个，删除重复 0 个，保留原名 1 个（被不同文件占用 1），"
-                         "无匹配文件 0 个。");
+    EXPECT_EQ(summary(), "完成：改名 1 个，删除重复 0 个，保留原名 1 个，无匹配文件 0 个。\n"
+                         "保留原名的原因：被不同文件占用 1。");
 }
 
 // A directory typed as a relative path is walked as the full path it names, so every row

@@ -351,6 +351,10 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
         told != fault.reports.end()
             ? told->second
             : std::vector<std::string_view>{rr::rename::kVanished, rr::rename::kChanged};
+    // The summary's reasons row comes only when the victim kept its name.
+    if (rows.size() == 5 && rows.back().rfind(rr::rename::kSummaryReasons, 0) == 0) {
+        rows.pop_back();
+    }
     ASSERT_EQ(rows.size(), 4u) << testing::PrintToString(rows);
     EXPECT_EQ(rows.front(), "已改名为 setup.rar：" + at(kRenamed));
     const std::string& row = rows[1];

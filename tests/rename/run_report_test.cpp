@@ -8,7 +8,7 @@ using rr::rename::HolderKind;
 using rr::rename::LoopTotals;
 using rr::rename::Outcome;
 using rr::rename::reportRows;
-using rr::rename::summaryText;
+using rr::rename::summaryRows;
 using rr::rename::Verdict;
 
 Verdict renamed(const std::string& name, std::size_t size, bool damaged = false) {
@@ -73,10 +73,14 @@ TEST(RunReport, SummaryCountsEachFateAndNamesOnlyReasonsThatOccurred) {
           Outcome::kUnshownName}) {
         totals.count(o);
     }
-    EXPECT_EQ(summaryText(totals), "完成：改名 2 个，删除重复 1 个，保留原名 5 个（无法确认相同 2，"
-                                   "分卷 1，处理期间被改动 1，文件名或路径无法处理 1），"
-                                   "已不在原处 1 个，已是新名称 1 个，无匹配文件 1 个。");
-    EXPECT_EQ(summaryText(LoopTotals{}), "完成：改名 0 个，删除重复 0 个，无匹配文件 0 个。");
+    EXPECT_EQ(
+        summaryRows(totals),
+        (std::vector<std::string>{
+            "完成：改名 2 个，删除重复 1 个，保留原名 5 个，已是新名称 1 个，已不在原处 1 个，"
+            "无匹配文件 1 个。",
+            "保留原名的原因：无法确认相同 2，分卷 1，处理期间被改动 1，文件名或路径无法处理 1。"}));
+    EXPECT_EQ(summaryRows(LoopTotals{}),
+              std::vector<std::string>{"完成：改名 0 个，删除重复 0 个，无匹配文件 0 个。"});
 }
 
 } // namespace

@@ -136,11 +136,10 @@ TEST_F(UnitDecision, AFailedSetRenameTellsWhatWentBackAndWhatCouldNot) {
     EXPECT_EQ(verdicts[0].movedBack, (std::vector<std::string>{kOld[0], kOld[1]}));
     EXPECT_TRUE(verdicts[0].stranded.empty());
     EXPECT_EQ(present(kOld), kOld);
-    EXPECT_EQ(
-        rr::rename::reportRows(verdicts[0], kOld[0]),
-        std::vector<std::string>{"第 3 卷（x.part3.rar）无法改名（文件正被使用或无权限）"
-                                 "；已改回原名：x.part1.rar、x.part2.rar，整套分卷保留原名：" +
-                                 kOld[0]});
+    EXPECT_EQ(rr::rename::reportRows(verdicts[0], kOld[0]),
+              std::vector<std::string>{"整套分卷无法改名（第 3 卷 x.part3.rar 正被使用或无权限，"
+                                       "已改回原名：x.part1.rar、x.part2.rar），保留原名：" +
+                                       kOld[0]});
 
     // The second volume cannot come back: its row names it and asks the user to act, with
     // the path it bears now.
@@ -152,8 +151,8 @@ TEST_F(UnitDecision, AFailedSetRenameTellsWhatWentBackAndWhatCouldNot) {
     ASSERT_EQ(stuck.stranded.size(), 1U);
     EXPECT_EQ(rr::rename::reportRows(stuck, "D:\\d\\y.part1.rar"),
               (std::vector<std::string>{
-                  "第 3 卷（y.part3.rar）无法改名（文件正被使用或无权限）；已改回原名："
-                  "y.part1.rar；未能改回：y.part2.rar，整套分卷保留原名：D:\\d\\y.part1.rar",
+                  "整套分卷无法改名（第 3 卷 y.part3.rar 正被使用或无权限，已改回原名："
+                  "y.part1.rar，未能改回：y.part2.rar），保留原名：D:\\d\\y.part1.rar",
                   "分卷改名失败，请将此文件改回原名 y.part2.rar：D:\\d\\tool.part2.rar"}));
 }
 
