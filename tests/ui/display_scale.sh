@@ -81,16 +81,31 @@ trap cleanup EXIT
 echo "== layout at $dpi DPI (screen ${screen_w}x${screen_h})"
 RR_EXPECTED_DPI=$dpi wine "$layout_test" || status=1
 
-# The screenshot of the window whose rectangle the probe printed ("left top width height"),
-# checked against its outer size at 96 DPI, centred on the screen.
-shoot() {
-    local name=$1 rect=$2 width=$3 height=$4 left top w h
-    read -r left top w h <<<"$rect"
-    sleep 0.5 # the desktop's drawing reaches the X server
-    mkdir -p "$out"
+# A picture of the screen's rectangle "left top width height" into a PNG file without dates.
+cut_out() {
+    local left top w h
+    read -r left top w h <<<"$1"
     import -window root png:- | convert - -crop "${w}x${h}+${left}+${top}" +repage -strip \
-        -define png:exclude-chunk=date,time "$out/dpi-$dpi-$name.png"
-    echo "screenshot: $out/dpi-$dpi-$name.png"
+        -define png:exclude-chunk=date,time "$2"
+}
+
+# The screenshot of the window whose rectangle the probe printed ("left top width height"),
+# checked against its outer size at 96 DPI, centred on the screen. The window has painted
+# itself, but the desktop's drawing reaches the X server a little later: pictures are taken
+# until two in a row are the same.
+shoot() {
+    local name=$1 rect=$2 width=$3 height=$4 left top w h shot
+    read -r left top w h <<<"$rect"
+    shot="$out/dpi-$dpi-$name.png"
+    mkdir -p "$out"
+    cut_out "$rect" "$shot"
+    for _ in $(seq 20); do
+        sleep 0.3
+        cut_out "$rect" "$folder/settled.png"
+        cmp -s "$shot" "$folder/settled.png" && break
+        mv "$folder/settled.png" "$shot"
+    done
+    echo "screenshot: $shot"
     [ "$w" = "$(scaled "$width")" ] && [ "$h" = "$(scaled "$height")" ] ||
         fail "$name window is ${w}x${h}, not $(scaled "$width")x$(scaled "$height")"
     [ "$left" = $(((screen_w - w) / 2)) ] && [ "$top" = $(((screen_h - h) / 2)) ] ||
