@@ -43,13 +43,16 @@ void expectRect(const RECT& actual, const RECT& expected) {
     EXPECT_EQ(actual.bottom, expected.bottom);
 }
 
+// About windows of this process: a program another test ended may not have gone yet.
 int countAboutWindows() {
     int count = 0;
     EnumWindows(
         [](HWND window, LPARAM counter) -> BOOL {
             char name[64] = {};
             GetClassNameA(window, name, sizeof(name));
-            if (std::string(name) == "RarRenameAboutWindow") {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (std::string(name) == "RarRenameAboutWindow" && process == GetCurrentProcessId()) {
                 ++*reinterpret_cast<int*>(counter);
             }
             return TRUE;
