@@ -267,9 +267,12 @@ std::optional<Details> readDetails(std::string_view line) {
     return d;
 }
 
+// myrar shows no control byte in a name, so a line holding one is not its name line: a name
+// that tried to carry a line end of its own.
 bool isNameLine(std::string_view line) {
     return !line.empty() &&
-           (line[0] == format::kEncryptedMarker || line[0] == format::kPlainMarker);
+           (line[0] == format::kEncryptedMarker || line[0] == format::kPlainMarker) &&
+           std::none_of(line.begin(), line.end(), format::isControlByte);
 }
 
 bool startsFileComment(std::string_view line) {

@@ -138,8 +138,8 @@ int main() {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (command.empty() && args[i][0] != '-') {
             command = args[i];
-        } else if (args[i] == "-ve") {
-            // Its listings are of no volume, so the volume end line never applies.
+        } else if (args[i] == "-ve" || args[i] == "-vb") {
+            // Its listings are of no volume and hold no extra lines: neither switch applies.
             continue;
         } else {
             rest.push_back(args[i]);

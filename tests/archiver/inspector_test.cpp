@@ -173,6 +173,7 @@ TEST_F(Inspector, TheArchiversExitCodeSaysWhyNoListingCame) {
         {"fake-exit-3.rar", ListingFailure::kDamaged},
         {"fake-exit-4.rar", ListingFailure::kPassword},
         {"fake-exit-7.rar", ListingFailure::kUnsupported},
+        {"fake-exit-8.rar", ListingFailure::kTooLarge},
         {"fake-exit-5.rar", ListingFailure::kUnreadable},
         {"fake-exit-0.rar", ListingFailure::kUnreadable},
     };

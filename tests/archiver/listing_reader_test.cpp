@@ -110,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                       listing(kThreeEntries, totals(3), {}, "卷")},
         NoListingCase{"stray line among the entries",
                       listing({" a.exe", details(), "garbage", " b.exe", details()}, totals(2))},
+        // myrar shows control bytes as "?": a line holding one was forged by a name.
+        NoListingCase{"name line holding a lone CR", listing({" a\r.exe", details()}, totals(1))},
+        NoListingCase{"name line holding an escape",
+                      listing({" a\x1b[2J.exe", details()}, totals(1))},
+        NoListingCase{"details line holding a tab",
+                      listing({" a.exe", "\t" + details().substr(1)}, totals(1))},
         NoListingCase{"zero line of another archive",
                       join({"", "x", "y", "", "压缩包 D:\\OTHER.RAR", "  0 文件"})},
         NoListingCase{"volume end line after the totals of no volume",

@@ -1,6 +1,7 @@
 // The Windows myrar.exe, started as the tool starts it, prints the golden listings byte for
 // byte: code page 936 names through the Windows converters, CR LF line ends, no console
 // translation.
+#include "myrar/listing_format/listing_format.h"
 #include "tests/myrar/fixtures.h"
 
 #include <windows.h>
@@ -97,6 +98,26 @@ TEST(MyrarExe, UnknownSwitchAndCommandExitWithTheUsageCode) {
         ASSERT_TRUE(run(exe + args, folder, r));
         EXPECT_EQ(r.exitCode, 5u) << args;
     }
+}
+
+// What the address space of the release build could not hold before: a small archive whose
+// comments expand past the listing's cap. The exe stops there with its own exit code, its
+// memory never near the listing's size; listed as the tool lists it, the archive is small.
+TEST(MyrarExe, ExpandingCommentsStopAtTheCapWithTheirOwnExitCode) {
+    const std::string exe = windowsPath(std::string(RR_BINARY_DIR) + "/myrar.exe");
+    fixtures::TempDir dir;
+    std::string path = dir.save("expanding.rar", fixtures::expandingComments(600));
+    std::string folder = path.substr(0, path.find_last_of("\\/"));
+    ProcessRun whole;
+    ASSERT_TRUE(run(exe + " v expanding.rar", folder, whole));
+    EXPECT_EQ(whole.exitCode, 8u);
+    EXPECT_LE(whole.out.size(), myrar::listing_format::kMaxListingBytes);
+    EXPECT_GT(whole.out.size(), myrar::listing_format::kMaxListingBytes / 2);
+
+    ProcessRun bare;
+    ASSERT_TRUE(run(exe + " v -vb expanding.rar", folder, bare));
+    EXPECT_EQ(bare.exitCode, 0u);
+    EXPECT_LT(bare.out.size(), 600u * 100);
 }
 
 } // namespace
