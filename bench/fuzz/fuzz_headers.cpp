@@ -1,7 +1,9 @@
 // libFuzzer target: one header reader and the listing over arbitrary bytes.
-// Built once per format (FUZZ_HEADER_FORMAT: 4 or 5). An input that does not begin with the
+// Built once per format (FUZZ_HEADER_FORMAT: 4 or 5): an input that does not begin with the
 // format's signature gets it in front, so every input reaches that reader's blocks rather
-// than the signature search.
+// than the signature search. Built once more for the signature search itself
+// (FUZZ_HEADER_FORMAT 0): every input stands behind the first bytes of an executable stub, so
+// the archive, if any, is found only by the search through the stub.
 #include "myrar/format/archive_reader.h"
 #include "myrar/program/listing.h"
 
@@ -12,16 +14,21 @@
 #include <vector>
 
 #ifndef FUZZ_HEADER_FORMAT
-#error "FUZZ_HEADER_FORMAT names the archive format to fuzz (4 or 5)"
+#error "FUZZ_HEADER_FORMAT names the archive format to fuzz (4 or 5, or 0 for the search)"
 #endif
 
 namespace {
 #if FUZZ_HEADER_FORMAT == 4
 const std::uint8_t* const kSignature = myrar::kRar4Signature;
 constexpr std::size_t kSignatureSize = sizeof(myrar::kRar4Signature);
-#else
+#elif FUZZ_HEADER_FORMAT == 5
 const std::uint8_t* const kSignature = myrar::kRar5Signature;
 constexpr std::size_t kSignatureSize = sizeof(myrar::kRar5Signature);
+#else
+// No signature at the start: the stub's first bytes.
+const std::uint8_t kStubStart[] = {'M', 'Z'};
+const std::uint8_t* const kSignature = kStubStart;
+constexpr std::size_t kSignatureSize = sizeof(kStubStart);
 #endif
 constexpr std::size_t kListingCap = 64 * 1024;
 
@@ -40,7 +47,8 @@ void checkLines(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes;
-    if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0) {
+    if (FUZZ_HEADER_FORMAT == 0 || size < kSignatureSize ||
+        std::memcmp(data, kSignature, kSignatureSize) != 0) {
         bytes.assign(kSignature, kSignature + kSignatureSize);
     }
     bytes.insert(bytes.end(), data, data + size);

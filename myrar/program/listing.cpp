@@ -158,11 +158,12 @@ std::string commentLines(std::string text) {
     return out;
 }
 
-std::string commentForDisplay(const Entry& comment, const ArchiveInfo& info, ByteSource& source,
+std::string commentForDisplay(const Entry& comment, ArchiveReader& reader, ByteSource& source,
                               const std::optional<std::string>& password, bool& ok,
                               bool* damaged = nullptr) {
+    const ArchiveInfo& info = reader.info();
     std::string text;
-    Status r = readComment(comment, source, password, text);
+    Status r = readComment(comment, source, password, reader.keyBudget(), text);
     ok = r == Status::Ok;
     // A comment this archiver cannot unpack is left out quietly; any other failure is damage.
     if (damaged) {
@@ -464,7 +465,7 @@ int listSource(ByteSource& source, const std::string& path,
             // Only the first: each further one would be unpacked for nothing.
             commentTried = true;
             bool ok = false, damaged = false;
-            std::string text = commentForDisplay(e, reader.info(), source, password, ok, &damaged);
+            std::string text = commentForDisplay(e, reader, source, password, ok, &damaged);
             if (ok) {
                 comment = std::string(kLineEnd) + commentLines(text);
             }
@@ -473,7 +474,7 @@ int listSource(ByteSource& source, const std::string& path,
             }
         } else if (e.kind == EntryKind::FileComment && entriesBegun && options.extraLines) {
             bool ok = false, damaged = false;
-            std::string text = commentForDisplay(e, reader.info(), source, password, ok, &damaged);
+            std::string text = commentForDisplay(e, reader, source, password, ok, &damaged);
             if (ok) {
                 out.add(fileCommentLines(text));
             }
@@ -554,7 +555,7 @@ int writeComment(const std::string& path, const std::string& destination,
         return kExitOk;
     }
     std::string text;
-    Status r = readComment(e, source, password, text);
+    Status r = readComment(e, source, password, reader.keyBudget(), text);
     if (r == Status::Unsupported) {
         output.err += path + ": 压缩包注释经过压缩，本程序暂时无法解压它" + kLineEnd;
         return kExitUnsupported;

@@ -1,3 +1,4 @@
+#include "myrar/checksum/crc32.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
@@ -425,6 +426,42 @@ TEST(Listing, ManyEncryptedCommentsListInSeconds) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(out.out.find("\r\n注释: comment 1999\r\n\r\n"), std::string::npos);
     EXPECT_EQ(out.err, "");
+}
+
+// Keys cost an archive a few seconds at most: a header that asks for the format's most rounds
+// is unsupported at once, and headers each under a salt of their own are listed only until the
+// archive's budget for keys is spent.
+TEST(Listing, KeysPastTheArchivesBudgetAreUnsupported) {
+    TempDir dir;
+    std::vector<std::uint8_t> bytes =
+        rar_writer::write(fixtures::encryptedHeaders(Format::Rar5, kPassword));
+    // The encryption header after the signature: CRC, size, type, flags, version, flags, then
+    // the rounds' logarithm; its CRC covers all after itself.
+    constexpr std::size_t kHeader = 8;
+    constexpr std::size_t kRounds = kHeader + 4 + 1 + 4;
+    ASSERT_EQ(bytes[kHeader + 4 + 1], 4) << "an encryption header";
+    bytes[kRounds] = 24;
+    const std::size_t size = bytes[kHeader + 4];
+    const std::uint32_t crc = myrar::crc32(0, bytes.data() + kHeader + 4, 1 + size);
+    for (int i = 0; i < 4; ++i) {
+        bytes[kHeader + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    rar_writer::saveFile(dir.path("rounds.rar"), bytes);
+    auto start = std::chrono::steady_clock::now();
+    myrar::CommandOutput slow;
+    EXPECT_EQ(listIn(dir, "rounds.rar", kPassword, slow), myrar::kExitUnsupported);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+    rar_writer::Archive salted = fixtures::encryptedHeaders(Format::Rar4, kPassword);
+    salted.saltEachHeader = true;
+    const rar_writer::Item one = salted.items.front();
+    salted.items.assign(150, one);
+    dir.save("salted.rar", salted);
+    start = std::chrono::steady_clock::now();
+    myrar::CommandOutput salty;
+    EXPECT_EQ(listIn(dir, "salted.rar", kPassword, salty), myrar::kExitUnsupported);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(salty.err.find("不支持"), std::string::npos) << salty.err;
 }
 
 // Every comment failing to decrypt says so only a few times on the error output.
