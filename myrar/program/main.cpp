@@ -139,6 +139,10 @@ void reportReads() {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
+    // No dialog, ever: a drive without its disk is a file that cannot be opened, and a crash
+    // ends the process, which nobody would be there to answer.
+    SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
+                 SEM_NOOPENFILEERRORBOX);
     // Lines carry their own CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

@@ -196,6 +196,41 @@ TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
     EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
 }
 
+// Wine keeps a job's limits without applying them or reporting them, and a crash there opens
+// its debugger's dialog whatever the error mode.
+bool runsUnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Each program runs alone in a job of its own: a crash ends it at once, with no dialog waiting
+// for an answer; memory past its limit is refused, and it starts no program of its own.
+TEST(ProgramJob, AProgramRunsAloneWithinItsMemory) {
+    if (runsUnderWine()) {
+        GTEST_SKIP() << "Wine applies no job limits";
+    }
+    TempTree tree;
+    const std::string fake = rr::test::hostPath(FAKE_ARCHIVER);
+    auto runFake = [&](const std::string& name) {
+        rr::platform::RunLimits limits;
+        limits.timeLimitMs = 30000;
+        limits.memoryLimitBytes = std::size_t{256} << 20;
+        return rr::platform::runAndWait(
+            fake, "\"" + fake + "\" v -p\"x\" \"" + (tree / name) + "\"", "", limits);
+    };
+    const rr::platform::ProcessRun crash = runFake("fake-crash.rar");
+    EXPECT_TRUE(crash.ended()) << "ended on its own, not at the time limit";
+    EXPECT_EQ(crash.exitCode, static_cast<std::uint32_t>(EXCEPTION_ACCESS_VIOLATION));
+    const rr::platform::ProcessRun job = runFake("fake-job.rar");
+    EXPECT_EQ(job.exitCode, 1u | 2u | 4u | 8u | 256u << 4) << "the limits its job reports";
+    const rr::platform::ProcessRun hog = runFake("fake-hog.rar");
+    EXPECT_TRUE(hog.ended());
+    EXPECT_EQ(hog.exitCode, 10u) << "1 GiB committed past a limit of 256 MiB";
+    const rr::platform::ProcessRun spawn = runFake("fake-spawn.rar");
+    EXPECT_TRUE(spawn.ended());
+    EXPECT_EQ(spawn.exitCode, 11u) << "a program started from the job's one";
+}
+
 TEST(InspectorWithoutWorkDirectory, GivesNothing) {
     ArchiveInspector inspector(rr::test::hostPath(FAKE_ARCHIVER), "");
     EXPECT_EQ(inspector.list("C:\\a.rar").result, -1);
