@@ -36,6 +36,20 @@ const char kUsage[] = "\r\n用法: myrar <命令> [-<开关>...] <压缩包> [<�
 const char kOutOfMemory[] = "内存不足，已停止\r\n";
 
 #ifdef _WIN32
+// Libraries loaded from here on come from the system directory alone, never from beside the
+// archiver or from the current directory. SetDefaultDllDirectories came with update KB2533623
+// for Windows 7; without it the current directory at least is taken out of the search, and
+// the one library myrar loads itself is loaded by its full path.
+void loadLibrariesFromTheSystemOnly() {
+    using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto setDefault = reinterpret_cast<SetDefaultDirectories>(reinterpret_cast<void (*)()>(
+        kernel != nullptr ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr));
+    if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        SetDllDirectoryA("");
+    }
+}
+
 // Windows: "/" begins a switch too, and the raw line keeps code page 936 bytes and quotes.
 const char kSwitchPrefixes[] = "-/";
 
@@ -143,6 +157,7 @@ int main(int argc, char** argv) {
     // ends the process, which nobody would be there to answer.
     SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
                  SEM_NOOPENFILEERRORBOX);
+    loadLibrariesFromTheSystemOnly();
     // Lines carry their own CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

@@ -84,16 +84,19 @@ void RenameJob::run(ui::Units& units, const ui::RunRequest& request) {
 
 void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     const std::atomic<bool>* stop = request.stopRequested.get();
-    // Written out afresh for each run, before the first inspection.
-    archiver::Deployment deployment = archiver::deployArchiver(archiver::archiverImage());
-    if (!work_) {
-        work_ = std::make_unique<platform::WorkDirectory>(deployment.temporaryDirectory);
+    // Written out once, before the first inspection, and held; a run after one that could not
+    // write it tries again in a new work directory.
+    if (!deployment_ || !deployment_->usable()) {
+        deployment_.reset();
+        deployment_ = std::make_unique<archiver::Deployment>(archiver::archiverImage());
     }
-    // Closing the window ends a running archiver too, not only the loop after it.
-    archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path(),
-                                         {archiver::kCommandTimeLimitMs, stop});
+    // Closing the window ends a running archiver too, not only the loop after it. Without an
+    // archiver of its own the inspector starts nothing.
+    archiver::ArchiveInspector inspector(
+        deployment_->usable() ? deployment_->archiverPath() : std::string(),
+        deployment_->workDirectory(), {archiver::kCommandTimeLimitMs, stop});
     rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
-    if (!deployment.usable() || work_->path().empty()) {
+    if (!deployment_->usable()) {
         tellArchiverMissing(units);
     }
     platform::WindowsFileOperations files;

@@ -2,7 +2,7 @@
 // A rename run on its own thread: collection, then the renaming loop. The window stays free to
 // repaint and move while the run works through the unit operations.
 
-#include "platform/work_directory_win.h"
+#include "archiver/deployment.h"
 #include "rename/directory_scan.h"
 #include "ui/run_request.h"
 #include "ui/units.h"
@@ -27,8 +27,9 @@ private:
     void work(ui::Units& units, const ui::RunRequest& request);
 
     std::unique_ptr<rename::DirectoryLister> lister_;
-    // The archiver's output files of this process; removed when the tool ends.
-    std::unique_ptr<platform::WorkDirectory> work_;
+    // The archiver this process runs and the directory of its output files, held from the
+    // first run on and removed when the tool ends.
+    std::unique_ptr<archiver::Deployment> deployment_;
     std::thread worker_;
 };
 

@@ -196,17 +196,12 @@ TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
     EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
 }
 
-// Wine keeps a job's limits without applying them or reporting them, and a crash there opens
-// its debugger's dialog whatever the error mode.
-bool runsUnderWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Each program runs alone in a job of its own: a crash ends it at once, with no dialog waiting
 // for an answer; memory past its limit is refused, and it starts no program of its own.
 TEST(ProgramJob, AProgramRunsAloneWithinItsMemory) {
-    if (runsUnderWine()) {
+    // Wine keeps a job's limits without applying them or reporting them, and a crash there
+    // opens its debugger's dialog whatever the error mode.
+    if (rr::test::runsUnderWine()) {
         GTEST_SKIP() << "Wine applies no job limits";
     }
     TempTree tree;

@@ -4,7 +4,6 @@
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
-#include "platform/work_directory_win.h"
 #include "rename/run_texts.h"
 #include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
@@ -79,10 +78,9 @@ protected:
     // entries equal needs.
     bool listingsCarrySizesAndChecksums() {
         std::string probe = archive("probe\\probe.rar", archiveOf({"probe.exe"}));
-        rr::archiver::Deployment deployment =
-            rr::archiver::deployArchiver(rr::archiver::archiverImage());
-        rr::platform::WorkDirectory work(deployment.temporaryDirectory);
-        rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+        rr::archiver::Deployment deployment(rr::archiver::archiverImage());
+        rr::archiver::ArchiveInspector inspector(deployment.archiverPath(),
+                                                 deployment.workDirectory());
         rr::archiver::Listing listing = inspector.list(probe);
         bool carried = !listing.entries.empty() && listing.entries[0].size.has_value() &&
                        !listing.entries[0].checksum.empty();
