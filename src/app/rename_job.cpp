@@ -37,6 +37,15 @@ void tellArchiverMissing(ui::Units& units) {
     units.appendRows(kList, {ui::Row{cp936::decimal(number), archiver::kArchiverMissingText}});
 }
 
+// The files are collected and shown, and nothing else is done: not even an archive is listed.
+void refuseForTheCodePage(ui::Units& units, unsigned ansiCodePage) {
+    constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
+    const std::string why =
+        std::string(kOtherCodePageStart) + cp936::decimal(ansiCodePage) + kOtherCodePageEnd;
+    units.appendRows(kList, {ui::Row{cp936::decimal(units.rowCount(kList) + 1), why}});
+    units.setText(ui::UnitId::标签3, rename::kFinished);
+}
+
 // Telling may fail as the run did; the window still hears of the end.
 void tellRunCutShort(ui::Units& units) noexcept {
     try {
@@ -47,7 +56,8 @@ void tellRunCutShort(ui::Units& units) noexcept {
 
 } // namespace
 
-RenameJob::RenameJob() : lister_(std::make_unique<platform::WindowsDirectoryLister>()) {}
+RenameJob::RenameJob(unsigned ansiCodePage)
+    : ansiCodePage_(ansiCodePage), lister_(std::make_unique<platform::WindowsDirectoryLister>()) {}
 
 RenameJob::~RenameJob() {
     if (worker_.joinable()) {
@@ -84,6 +94,12 @@ void RenameJob::run(ui::Units& units, const ui::RunRequest& request) {
 
 void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     const std::atomic<bool>* stop = request.stopRequested.get();
+    if (ansiCodePage_ != kChineseCodePage) {
+        rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
+        refuseForTheCodePage(units, ansiCodePage_);
+        units.flush();
+        return;
+    }
     // Written out once, before the first inspection, and held; a run after one that could not
     // write it tries again in a new work directory.
     if (!deployment_ || !deployment_->usable()) {
