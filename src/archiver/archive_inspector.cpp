@@ -109,9 +109,14 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
         platform::removeFile(output);
         return noListing(ListingFailure::kTimedOut);
     }
-    // An archiver that stopped at its cap may have stopped right after a whole totals line.
-    if ((run.ended() && run.exitCode == myrar::kExitTooLarge) ||
-        largerThan(output, kMaxListingBytes)) {
+    // An archiver that stopped at its cap, or at a key past its budget, wrote what it had
+    // read up to a whole totals line: a listing of part of the archive, never to be taken.
+    if (run.ended() &&
+        (run.exitCode == myrar::kExitTooLarge || run.exitCode == myrar::kExitUnsupported)) {
+        platform::removeFile(output);
+        return noListing(failureOfExitCode(run.exitCode));
+    }
+    if (largerThan(output, kMaxListingBytes)) {
         platform::removeFile(output);
         return noListing(ListingFailure::kTooLarge);
     }

@@ -167,4 +167,20 @@ TEST(RealArchiverBounds, ExpandingCommentsCostTheToolNothing) {
     EXPECT_LT(GetTickCount64() - start, 10000u);
 }
 
+// Headers each under a salt of their own are listed only until the archive's budget for keys
+// is spent: what was listed up to there is part of the archive, and no listing is taken.
+TEST(RealArchiverBounds, KeysPastTheBudgetGiveNoListing) {
+    TempTree tree{"salted"};
+    rr::platform::WorkDirectory work{tree.path()};
+    ArchiveInspector inspector{rr::test::hostPath(RR_BINARY_DIR "/myrar.exe"), work.path()};
+    Archive salted = fixtures::encryptedHeaders(Format::Rar4, "qk5913");
+    salted.saltEachHeader = true;
+    salted.items.assign(150, salted.items.front());
+    std::string path = tree / "salted.rar";
+    ASSERT_TRUE(rar_writer::saveFile(path, rar_writer::write(salted)));
+    auto listing = inspector.list(path);
+    EXPECT_EQ(listing.result, rr::archiver::kNoListing);
+    EXPECT_EQ(listing.failure, rr::archiver::ListingFailure::kUnsupported);
+}
+
 } // namespace
