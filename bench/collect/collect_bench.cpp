@@ -2,6 +2,7 @@
 // FindFirstFileA/FindNextFileA walk of the same tree, in the same run. Also measures how long
 // the window's thread went without handling a message while the run worked.
 
+#include "app/units_run_view.h"
 #include "platform/directory_lister_win.h"
 #include "rename/collection.h"
 #include "support/numbered_tree.h"
@@ -85,7 +86,8 @@ int main() {
             collector.join();
         }
         collector = std::thread([&units, &lister, request = std::move(request)] {
-            rr::rename::collectArchives(units, lister, request.stopRequested.get());
+            rr::app::UnitsRunView unitsView(units);
+            rr::rename::collectArchives(unitsView, lister, request.stopRequested.get());
             request.finished();
         });
     };

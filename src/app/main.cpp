@@ -1,6 +1,6 @@
 #include "app/program_directory.h"
 #include "app/rename_job.h"
-#include "settings/settings_keeper.h"
+#include "app/settings_keeper.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/tab_order.h"
@@ -41,7 +41,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Before any window exists: relative paths from here on mean the program directory.
     std::string directory = rr::app::programDirectory();
     rr::app::enterDirectory(directory);
-    rr::settings::SettingsKeeper settings(directory);
+    rr::app::SettingsKeeper settings(directory);
 
     ComApartment com;
     rr::app::RenameJob job;

@@ -1,6 +1,6 @@
 #include "app/program_directory.h"
 
-#include "platform/cp936_text.h"
+#include "text/cp936_text.h"
 
 #include <windows.h>
 

@@ -1,13 +1,14 @@
 #include "app/rename_job.h"
 
+#include "app/units_run_view.h"
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
-#include "platform/cp936_text.h"
 #include "platform/directory_lister_win.h"
 #include "platform/file_operations_win.h"
 #include "rename/collection.h"
 #include "rename/rename_loop.h"
+#include "text/cp936_text.h"
 
 #include <algorithm>
 #include <functional>
@@ -28,29 +29,18 @@ int listingsAtOnce() {
                                        kMostListingsAtOnce));
 }
 
-// After collection, which empties the lower list, so the word stays in view for the run.
-void tellArchiverMissing(ui::Units& units) {
-    constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
-    int number = units.rowCount(kList) + 1;
-    units.appendRows(kList, {ui::Row{cp936::decimal(number), archiver::kArchiverMissingText}});
-}
-
 // The files are collected and shown, and nothing else is done: not even an archive is listed.
-void refuseForTheCodePage(ui::Units& units, unsigned ansiCodePage) {
-    constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
-    const std::string why =
-        std::string(kOtherCodePageStart) + cp936::decimal(ansiCodePage) + kOtherCodePageEnd;
-    units.appendRows(kList, {ui::Row{cp936::decimal(units.rowCount(kList) + 1), why}});
-    units.setText(ui::UnitId::标签3, rename::kFinished);
+void refuseForTheCodePage(rename::RunView& view, unsigned ansiCodePage) {
+    view.tell(
+        {std::string(kOtherCodePageStart) + cp936::decimal(ansiCodePage) + kOtherCodePageEnd});
+    view.showProgress(rename::kFinished);
 }
 
 // Telling may fail as the run did; the window still hears of the end.
-void tellRunCutShort(ui::Units& units) noexcept {
+void tellRunCutShort(rename::RunView& view) noexcept {
     try {
-        units.setText(ui::UnitId::标签3, std::string(rename::kRunCutShortLabel));
-        constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
-        units.appendRows(kList, {ui::Row{cp936::decimal(units.rowCount(kList) + 1),
-                                         std::string(rename::kRunCutShort)}});
+        view.showProgress(rename::kRunCutShortLabel);
+        view.tell({std::string(rename::kRunCutShort)});
     } catch (...) {
     }
 }
@@ -85,20 +75,21 @@ void RenameJob::run(ui::Units& units, const ui::RunRequest& request) {
     // No exception may leave the thread; the window must hear of the run's end whatever
     // happens, or it would never take another press. Memory running out on a huge tree is
     // the one realistic cause, and then nothing is half done: each file operation is whole.
+    UnitsRunView view(units);
     try {
-        work(units, request);
+        work(view, request);
     } catch (...) {
-        tellRunCutShort(units);
+        tellRunCutShort(view);
     }
     request.finished();
 }
 
-void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
+void RenameJob::work(rename::RunView& view, const ui::RunRequest& request) {
     const std::atomic<bool>* stop = request.stopRequested.get();
     if (ansiCodePage_ != kChineseCodePage) {
-        rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
-        refuseForTheCodePage(units, ansiCodePage_);
-        units.flush();
+        rename::collectArchives(view, *lister_, stop, platform::fullPathOf);
+        refuseForTheCodePage(view, ansiCodePage_);
+        view.flush();
         return;
     }
     // Written out once, before the first inspection, and held; a run after one that could not
@@ -112,15 +103,16 @@ void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     archiver::ArchiveInspector inspector(
         deployment_->usable() ? deployment_->archiverPath() : std::string(),
         deployment_->workDirectory(), {archiver::kCommandTimeLimitMs, stop});
-    rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
+    rename::collectArchives(view, *lister_, stop, platform::fullPathOf);
     if (!deployment_->usable()) {
-        tellArchiverMissing(units);
+        // After collection, which empties the lower list, so the word stays in view.
+        view.tell({archiver::kArchiverMissingText});
     }
     platform::WindowsFileOperations files;
-    rename::renameArchives(units, inspector, files, request.suffixTest, stop, listingsAtOnce());
+    rename::renameArchives(view, inspector, files, request.suffixTest, stop, listingsAtOnce());
     // What the run said last is on the screen, or its failure is thrown here, before the run
     // counts as ended.
-    units.flush();
+    view.flush();
 }
 
 } // namespace rr::app

@@ -3,7 +3,8 @@
 // repaint and move while the run works through the unit operations.
 
 #include "archiver/deployment.h"
-#include "rename/directory_scan.h"
+#include "platform/directory_listing.h"
+#include "rename/run_view.h"
 #include "ui/run_request.h"
 #include "ui/units.h"
 
@@ -37,10 +38,10 @@ public:
 
 private:
     void run(ui::Units& units, const ui::RunRequest& request);
-    void work(ui::Units& units, const ui::RunRequest& request);
+    void work(rename::RunView& view, const ui::RunRequest& request);
 
     const unsigned ansiCodePage_;
-    std::unique_ptr<rename::DirectoryLister> lister_;
+    std::unique_ptr<platform::DirectoryLister> lister_;
     // The archiver this process runs and the directory of its output files, held from the
     // first run on and removed when the tool ends.
     std::unique_ptr<archiver::Deployment> deployment_;

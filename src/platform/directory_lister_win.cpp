@@ -33,14 +33,14 @@ struct FindHandle {
     }
 };
 
-void setKind(rename::DirectoryEntry& entry, DWORD attributes) {
+void setKind(DirectoryEntry& entry, DWORD attributes) {
     entry.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // Junctions and directory links are reparse points; following one could loop.
     entry.isLink = entry.isDirectory && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-rename::DirectoryEntry entryOf(const WIN32_FIND_DATAA& data) {
-    rename::DirectoryEntry entry;
+DirectoryEntry entryOf(const WIN32_FIND_DATAA& data) {
+    DirectoryEntry entry;
     entry.name = data.cFileName;
     setKind(entry, data.dwFileAttributes);
     return entry;
@@ -63,12 +63,12 @@ bool onReFS(HANDLE handle) {
 
 // The 128-bit id with its volume, the only one unique on ReFS. Windows 8 and later; Windows 7
 // refuses the information class.
-std::optional<rename::FolderId> fullId(HANDLE handle) {
+std::optional<FolderId> fullId(HANDLE handle) {
     FileIdInformation info{};
     if (!GetFileInformationByHandleEx(handle, kFileIdInfo, &info, sizeof(info))) {
         return std::nullopt;
     }
-    rename::FolderId id;
+    FolderId id;
     id.volume = info.volumeSerialNumber;
     std::memcpy(&id.low, info.fileId, sizeof(id.low));
     std::memcpy(&id.high, info.fileId + sizeof(id.low), sizeof(id.high));
@@ -80,14 +80,14 @@ std::optional<rename::FolderId> fullId(HANDLE handle) {
 // point or any other reparse point, so every directory it lists lies on the volume of its root.
 // It is the same number as the FileId a directory listing gives each entry, so the ids of the
 // root and of the folders its listings name go together.
-std::optional<rename::FolderId> indexOnVolume(HANDLE handle) {
+std::optional<FolderId> indexOnVolume(HANDLE handle) {
     LARGE_INTEGER index{};
     IO_STATUS_BLOCK status{};
     if (!NT_SUCCESS(NtQueryInformationFile(handle, &status, &index, sizeof(index),
                                            kFileInternalInformation))) {
         return std::nullopt;
     }
-    rename::FolderId id;
+    FolderId id;
     id.low = static_cast<std::uint64_t>(index.QuadPart);
     return id;
 }
@@ -111,7 +111,7 @@ enum class Listing { kListed, kRefused };
 // Gives each entry of one filled buffer to `found`. False when a record runs past the buffer,
 // which a sound file system never gives; the rest of the listing is then dropped.
 bool giveEntries(const unsigned char* records, std::size_t size, bool withIds,
-                 const std::function<void(const rename::DirectoryEntry&)>& found) {
+                 const std::function<void(const DirectoryEntry&)>& found) {
     constexpr std::size_t kNameAt = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
     std::size_t at = 0;
     for (;;) {
@@ -122,11 +122,11 @@ bool giveEntries(const unsigned char* records, std::size_t size, bool withIds,
         if (size - at - kNameAt < info->FileNameLength) {
             return false;
         }
-        rename::DirectoryEntry entry;
+        DirectoryEntry entry;
         entry.name = ansiName(info->FileName, info->FileNameLength / sizeof(wchar_t));
         setKind(entry, info->FileAttributes);
         if (withIds && entry.isDirectory && !entry.isLink) {
-            rename::FolderId id;
+            FolderId id;
             id.low = static_cast<std::uint64_t>(info->FileId.QuadPart);
             entry.id = id;
         }
@@ -148,7 +148,7 @@ bool giveEntries(const unsigned char* records, std::size_t size, bool withIds,
 // directory cannot be opened or the file system knows no such listing (some network
 // redirectors), before any entry was given.
 Listing listByHandle(const std::string& directory, bool withIds, std::vector<std::uint64_t>& buffer,
-                     const std::function<void(const rename::DirectoryEntry&)>& found) {
+                     const std::function<void(const DirectoryEntry&)>& found) {
     UniqueHandle dir(CreateFileA(directory.c_str(), FILE_LIST_DIRECTORY,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -174,8 +174,8 @@ Listing listByHandle(const std::string& directory, bool withIds, std::vector<std
 }
 
 bool listByName(const std::string& directory,
-                const std::function<void(const rename::DirectoryEntry&)>& found) {
-    std::string pattern = rename::joinPath(directory, kEveryEntry);
+                const std::function<void(const DirectoryEntry&)>& found) {
+    std::string pattern = joinPath(directory, kEveryEntry);
     WIN32_FIND_DATAA data;
     // The basic information level skips the 8.3 names, and large fetches cut the round trips.
     FindHandle find{FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
@@ -196,7 +196,7 @@ bool listByName(const std::string& directory,
 
 } // namespace
 
-std::optional<rename::FolderId> WindowsDirectoryLister::folderId(const std::string& directory) {
+std::optional<FolderId> WindowsDirectoryLister::folderId(const std::string& directory) {
     UniqueHandle dir(CreateFileA(directory.c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -215,7 +215,7 @@ void WindowsDirectoryLister::startWalk() {
 }
 
 bool WindowsDirectoryLister::list(const std::string& directory,
-                                  const std::function<void(const rename::DirectoryEntry&)>& found) {
+                                  const std::function<void(const DirectoryEntry&)>& found) {
     // Ids from a listing only where they are of the kind the walk's root was told apart by.
     bool withIds = ids_ == IdKind::kFileIndex;
     if (listByHandle(directory, withIds, buffer_, found) == Listing::kListed) {

@@ -1,19 +1,18 @@
 #pragma once
 // The directory scan's lister on the Windows file system.
 
-#include "rename/directory_scan.h"
-#include "rename/folder_identity.h"
+#include "platform/directory_listing.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace rr::platform {
 
-class WindowsDirectoryLister : public rename::DirectoryLister {
+class WindowsDirectoryLister : public DirectoryLister {
 public:
     bool list(const std::string& directory,
-              const std::function<void(const rename::DirectoryEntry&)>& found) override;
-    std::optional<rename::FolderId> folderId(const std::string& directory) override;
+              const std::function<void(const DirectoryEntry&)>& found) override;
+    std::optional<FolderId> folderId(const std::string& directory) override;
     void startWalk() override;
 
 private:

@@ -52,7 +52,7 @@ std::optional<std::uint64_t> fileIndexOf(HANDLE file) {
 
 struct OpenedFile {
     DWORD attributes = 0;
-    rename::FileStamp stamp;
+    FileStamp stamp;
 };
 
 // What an open handle tells of its file; nothing when any of it could not be had.
@@ -80,19 +80,19 @@ std::optional<OpenedFile> describe(HANDLE file) {
 
 // What stands under a name, told from its attributes alone: a folder or a link is no copy
 // whatever it holds.
-std::optional<rename::HolderKind> notAPlainFile(DWORD attributes) {
+std::optional<HolderKind> notAPlainFile(DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return rename::HolderKind::kLink;
+        return HolderKind::kLink;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return rename::HolderKind::kFolder;
+        return HolderKind::kFolder;
     }
     return std::nullopt;
 }
 
 // The holder, open and refusing writes and deletion, for as long as the archive it proves a
 // copy of is being deleted.
-class HeldFile : public rename::HeldCopy {
+class HeldFile : public HeldCopy {
 public:
     explicit HeldFile(UniqueHandle file) : file_(std::move(file)) {}
 
@@ -115,7 +115,7 @@ bool readExactly(const UniqueHandle& file, char* into, DWORD count) {
 
 } // namespace
 
-std::optional<rename::FileStamp> WindowsFileOperations::stamp(const std::string& path) {
+std::optional<FileStamp> WindowsFileOperations::stamp(const std::string& path) {
     // Asking for attributes only opens even a file that another program holds.
     UniqueHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -136,24 +136,22 @@ std::optional<rename::FileStamp> WindowsFileOperations::stamp(const std::string&
     return opened->stamp;
 }
 
-rename::PathState WindowsFileOperations::lookUp(const std::string& path) {
+PathState WindowsFileOperations::lookUp(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? rename::PathState::kDirectory
-                                                       : rename::PathState::kFile;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathState::kDirectory : PathState::kFile;
     }
     // Only a clear "not there" counts as free; anything else may hide a file.
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return rename::PathState::kFree;
+        return PathState::kFree;
     }
-    return rename::PathState::kUnknown;
+    return PathState::kUnknown;
 }
 
-rename::HolderCheck WindowsFileOperations::checkHolder(const std::string& archive,
-                                                       const rename::FileStamp& archiveStamp,
-                                                       const std::string& holder) {
-    using rename::HolderKind;
+HolderCheck WindowsFileOperations::checkHolder(const std::string& archive,
+                                               const FileStamp& archiveStamp,
+                                               const std::string& holder) {
     // The holder is opened first and described through its handle: what is compared is what
     // stands under the name from then on.
     UniqueHandle held = openForComparing(holder);

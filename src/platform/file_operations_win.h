@@ -1,20 +1,19 @@
 #pragma once
 // The renaming loop's file operations on the Windows file system.
 
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
 
 #include <optional>
 #include <string>
 
 namespace rr::platform {
 
-class WindowsFileOperations : public rename::FileOperations {
+class WindowsFileOperations : public FileOperations {
 public:
-    std::optional<rename::FileStamp> stamp(const std::string& path) override;
-    rename::PathState lookUp(const std::string& path) override;
-    rename::HolderCheck checkHolder(const std::string& archive,
-                                    const rename::FileStamp& archiveStamp,
-                                    const std::string& holder) override;
+    std::optional<FileStamp> stamp(const std::string& path) override;
+    PathState lookUp(const std::string& path) override;
+    HolderCheck checkHolder(const std::string& archive, const FileStamp& archiveStamp,
+                            const std::string& holder) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool recycle(const std::string& path) override;
 };

@@ -4,7 +4,7 @@
 // kept or deleted together.
 
 #include "archiver/listing.h"
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
 #include "rename/volume_name.h"
 
 #include <optional>
@@ -17,7 +17,7 @@ namespace rr::rename {
 // names.
 struct Member {
     std::string path;
-    FileStamp stamp;
+    platform::FileStamp stamp;
     archiver::Listing listing;
 };
 

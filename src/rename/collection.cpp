@@ -1,7 +1,7 @@
 #include "rename/collection.h"
 
-#include "platform/cp936_text.h"
 #include "rename/run_texts.h"
+#include "text/cp936_text.h"
 
 #include <string>
 #include <vector>
@@ -10,68 +10,60 @@ namespace rr::rename {
 
 namespace {
 
-using ui::UnitId;
-
-void fillUpperList(ui::Units& units, std::vector<std::string>& found) {
-    std::vector<ui::Row> batch;
+void showFiles(RunView& view, std::vector<std::string>& found) {
+    std::vector<std::string> batch;
     batch.reserve(kRowsPerBatch);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        batch.push_back({cp936::decimal(static_cast<long long>(i + 1)), std::move(found[i])});
+    for (std::string& path : found) {
+        batch.push_back(std::move(path));
         if (batch.size() == kRowsPerBatch) {
-            units.appendRows(UnitId::超级列表框1, batch);
+            view.addFiles(std::move(batch));
             batch.clear();
         }
     }
     if (!batch.empty()) {
-        units.appendRows(UnitId::超级列表框1, batch);
+        view.addFiles(std::move(batch));
     }
 }
 
-// 按钮2 comes back on however collection ends, memory running out included: the window takes
-// the next press once the run has said why it stopped.
-class ButtonDisabledWhileCollecting {
+// The rename button comes back on however collection ends, memory running out included: the
+// window takes the next press once the run has said why it stopped.
+class CollectingWhileAlive {
 public:
-    explicit ButtonDisabledWhileCollecting(ui::Units& units) : units_(units) {
-        units_.setEnabled(UnitId::按钮2, false);
-    }
-    ~ButtonDisabledWhileCollecting() {
+    explicit CollectingWhileAlive(RunView& view) : view_(view) { view_.setCollecting(true); }
+    ~CollectingWhileAlive() {
         try {
-            units_.setEnabled(UnitId::按钮2, true);
+            view_.setCollecting(false);
         } catch (...) {
             // Enabling failed as the run did; nothing more can be done for it here.
         }
     }
-    ButtonDisabledWhileCollecting(const ButtonDisabledWhileCollecting&) = delete;
-    ButtonDisabledWhileCollecting& operator=(const ButtonDisabledWhileCollecting&) = delete;
+    CollectingWhileAlive(const CollectingWhileAlive&) = delete;
+    CollectingWhileAlive& operator=(const CollectingWhileAlive&) = delete;
 
 private:
-    ui::Units& units_;
+    RunView& view_;
 };
 
 } // namespace
 
-std::size_t collectArchives(ui::Units& units, DirectoryLister& lister,
+std::size_t collectArchives(RunView& view, platform::DirectoryLister& lister,
                             const std::atomic<bool>* stop, const FullPathOf& fullPathOf) {
-    ButtonDisabledWhileCollecting button(units);
-    const std::string typed = units.text(UnitId::编辑框_路径);
+    CollectingWhileAlive collecting(view);
+    const std::string typed = view.typedDirectory();
     std::string root = typed;
     if (!typed.empty() && fullPathOf) {
         root = fullPathOf(typed).value_or(std::string());
     }
     std::vector<std::string> found;
     std::size_t count = scanDirectory(root, lister, found, stop);
-    units.setText(UnitId::标签2,
-                  std::string(kCountCaption) + cp936::decimal(static_cast<long long>(count)));
-    units.deleteAllRows(UnitId::超级列表框1);
-    units.deleteAllRows(UnitId::超级列表框2);
+    view.startOver(std::string(kCountCaption) + cp936::decimal(static_cast<long long>(count)));
     if (typed.empty()) {
-        // An empty box must never widen the walk to the current drive; say why nothing came,
-        // numbered like every row of the list, so the rows that follow count on from it.
-        units.appendRows(UnitId::超级列表框2, {{"1", std::string(kNoDirectory)}});
+        // An empty box must never widen the walk to the current drive; say why nothing came.
+        view.tell({std::string(kNoDirectory)});
     } else if (root.empty()) {
-        units.appendRows(UnitId::超级列表框2, {{"1", std::string(kBadDirectory) + typed}});
+        view.tell({std::string(kBadDirectory) + typed});
     }
-    fillUpperList(units, found);
+    showFiles(view, found);
     return count;
 }
 

@@ -1,6 +1,6 @@
 #include "rename/directory_scan.h"
 
-#include "platform/cp936_text.h"
+#include "text/cp936_text.h"
 
 #include <deque>
 
@@ -12,22 +12,9 @@ bool isDotEntry(const std::string& name) {
     return name == "." || name == "..";
 }
 
-bool endsWithSeparator(std::string_view path) {
-    return !path.empty() && cp936::findLast(path, '\\') == path.size() - 1;
-}
-
 } // namespace
 
-std::string joinPath(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!endsWithSeparator(directory)) {
-        path += '\\';
-    }
-    path += name;
-    return path;
-}
-
-std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
+std::size_t scanDirectory(const std::string& root, platform::DirectoryLister& lister,
                           std::vector<std::string>& found, const std::atomic<bool>* stop) {
     if (root.empty()) {
         return 0;
@@ -38,7 +25,7 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
     struct Pending {
         std::string path;
         std::size_t depth;
-        std::optional<FolderId> id;
+        std::optional<platform::FolderId> id;
     };
     std::deque<Pending> queue{{root, 0, std::nullopt}};
     while (!queue.empty()) {
@@ -48,24 +35,25 @@ std::size_t scanDirectory(const std::string& root, DirectoryLister& lister,
         Pending pending = std::move(queue.front());
         queue.pop_front();
         const std::string& directory = pending.path;
-        std::optional<FolderId> id = pending.id;
+        std::optional<platform::FolderId> id = pending.id;
         if (!id || !namesOneFolder(*id)) {
             id = lister.folderId(directory);
         }
         if (id && !visited.firstVisit(*id)) {
             continue;
         }
-        lister.list(directory, [&](const DirectoryEntry& entry) {
+        lister.list(directory, [&](const platform::DirectoryEntry& entry) {
             if (isDotEntry(entry.name) || entry.isLink) {
                 return;
             }
             if (entry.isDirectory) {
                 if (pending.depth < kMaxWalkDepth) {
-                    queue.push_back({joinPath(directory, entry.name), pending.depth + 1, entry.id});
+                    queue.push_back(
+                        {platform::joinPath(directory, entry.name), pending.depth + 1, entry.id});
                 }
                 return;
             }
-            found.push_back(joinPath(directory, entry.name));
+            found.push_back(platform::joinPath(directory, entry.name));
             ++appended;
         });
     }

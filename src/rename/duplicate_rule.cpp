@@ -9,15 +9,15 @@ bool isDamaged(const archiver::Listing& listing) {
            listing.endedWith == archiver::ListingFailure::kDamaged;
 }
 
-HolderCheck judgeHolder(const Member& archive, const std::string& holderPath, FileOperations& files,
-                        Inspection& looks) {
-    HolderCheck check = files.checkHolder(archive.path, archive.stamp, holderPath);
-    if (check.kind != HolderKind::kDifferent) {
+platform::HolderCheck judgeHolder(const Member& archive, const std::string& holderPath,
+                                  platform::FileOperations& files, Inspection& looks) {
+    platform::HolderCheck check = files.checkHolder(archive.path, archive.stamp, holderPath);
+    if (check.kind != platform::HolderKind::kDifferent) {
         return check;
     }
     std::optional<Member> holder = looks.look(holderPath);
     if (holder && isDamaged(holder->listing)) {
-        check.kind = HolderKind::kDamagedArchive;
+        check.kind = platform::HolderKind::kDamagedArchive;
     }
     return check;
 }

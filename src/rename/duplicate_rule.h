@@ -6,8 +6,8 @@
 // sizes and CRC32s as the whole one, and an entry stored plain in one archive and encrypted in
 // the other lists alike. Only the same bytes prove a copy.
 
+#include "platform/file_operations.h"
 #include "rename/archive_unit.h"
-#include "rename/file_operations.h"
 #include "rename/inspection.h"
 
 #include <string>
@@ -18,8 +18,8 @@ namespace rr::rename {
 // refusing writes and deletion, for as long as the caller keeps the check. A file of other
 // bytes is listed, so that a damaged or cut-short archive under the name can be told of: the
 // user then knows which of the two to keep.
-HolderCheck judgeHolder(const Member& archive, const std::string& holderPath, FileOperations& files,
-                        Inspection& looks);
+platform::HolderCheck judgeHolder(const Member& archive, const std::string& holderPath,
+                                  platform::FileOperations& files, Inspection& looks);
 
 // True when the listing shows a damaged or cut-short archive.
 bool isDamaged(const archiver::Listing& listing);

@@ -4,11 +4,12 @@
 
 namespace rr::rename {
 
-Inspection::Inspection(FileOperations& files, archiver::ArchiveLister& lister, ListingAhead* ahead)
+Inspection::Inspection(platform::FileOperations& files, archiver::ArchiveLister& lister,
+                       ListingAhead* ahead)
     : files_(files), lister_(lister), ahead_(ahead) {}
 
 std::optional<Member> Inspection::look(const std::string& path) {
-    std::optional<FileStamp> stamp = files_.stamp(path);
+    std::optional<platform::FileStamp> stamp = files_.stamp(path);
     if (!stamp) {
         return std::nullopt;
     }
@@ -26,14 +27,14 @@ std::optional<Member> Inspection::lookAt(ListedAhead found) {
 }
 
 Inspection::Since Inspection::since(const Member& member) {
-    std::optional<FileStamp> now = files_.stamp(member.path);
+    std::optional<platform::FileStamp> now = files_.stamp(member.path);
     if (!now) {
         return Since::kGone;
     }
     return *now == member.stamp ? Since::kUnchanged : Since::kChanged;
 }
 
-archiver::Listing Inspection::list(const std::string& path, const FileStamp& stamp) {
+archiver::Listing Inspection::list(const std::string& path, const platform::FileStamp& stamp) {
     if (ahead_ != nullptr) {
         if (std::optional<archiver::Listing> listing = ahead_->listedAhead(path, stamp)) {
             return std::move(*listing);

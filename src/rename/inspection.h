@@ -4,8 +4,8 @@
 // stamp. Listings made ahead (listing_ahead.h) serve here, and only for the file they listed.
 
 #include "archiver/archive_lister.h"
+#include "platform/file_operations.h"
 #include "rename/archive_unit.h"
-#include "rename/file_operations.h"
 #include "rename/listing_ahead.h"
 
 #include <optional>
@@ -16,7 +16,8 @@ namespace rr::rename {
 class Inspection {
 public:
     // `ahead` may be null: every listing is then made when asked for.
-    Inspection(FileOperations& files, archiver::ArchiveLister& lister, ListingAhead* ahead);
+    Inspection(platform::FileOperations& files, archiver::ArchiveLister& lister,
+               ListingAhead* ahead);
 
     // The file under `path`, stamped and listed; nothing when no plain file is there.
     std::optional<Member> look(const std::string& path);
@@ -28,9 +29,9 @@ public:
     bool isUnchanged(const Member& member) { return since(member) == Since::kUnchanged; }
 
 private:
-    archiver::Listing list(const std::string& path, const FileStamp& stamp);
+    archiver::Listing list(const std::string& path, const platform::FileStamp& stamp);
 
-    FileOperations& files_;
+    platform::FileOperations& files_;
     archiver::ArchiveLister& lister_;
     ListingAhead* ahead_;
 };

@@ -5,7 +5,7 @@
 
 namespace rr::rename {
 
-ListingAhead::ListingAhead(archiver::ArchiveLister& lister, FileOperations& files,
+ListingAhead::ListingAhead(archiver::ArchiveLister& lister, platform::FileOperations& files,
                            std::function<bool(const std::string&)> worthListing, int listingsAtOnce)
     : lister_(lister), files_(files), worthListing_(std::move(worthListing)) {
     try {
@@ -65,7 +65,7 @@ ListedAhead ListingAhead::take() {
 }
 
 std::optional<archiver::Listing> ListingAhead::listedAhead(const std::string& path,
-                                                           const FileStamp& stamp) {
+                                                           const platform::FileStamp& stamp) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto job = std::find_if(jobs_.begin(), jobs_.end(),
                             [&](const Job& j) { return j.found.path == path; });

@@ -18,7 +18,7 @@
 //   short when the run is being stopped.
 
 #include "archiver/archive_lister.h"
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -37,7 +37,7 @@ struct ListedAhead {
     std::string path;
     bool lookedAt = false;
     // Taken before the listing; nothing when there was no file to list.
-    std::optional<FileStamp> stamp;
+    std::optional<platform::FileStamp> stamp;
     archiver::Listing listing;
 };
 
@@ -45,7 +45,7 @@ class ListingAhead {
 public:
     // `lister` and `files` are called from this object's threads as well as from the loop's,
     // so both must allow calls at once.
-    ListingAhead(archiver::ArchiveLister& lister, FileOperations& files,
+    ListingAhead(archiver::ArchiveLister& lister, platform::FileOperations& files,
                  std::function<bool(const std::string&)> worthListing, int listingsAtOnce);
     ~ListingAhead();
     ListingAhead(const ListingAhead&) = delete;
@@ -61,7 +61,8 @@ public:
     // The listing of an announced path not yet taken, when it was listed ahead of a file that
     // now bears `stamp`; waits for it when it is being listed. Nothing otherwise, for the caller
     // to list it; a path no thread has begun is then no longer listed ahead.
-    std::optional<archiver::Listing> listedAhead(const std::string& path, const FileStamp& stamp);
+    std::optional<archiver::Listing> listedAhead(const std::string& path,
+                                                 const platform::FileStamp& stamp);
 
 private:
     struct Job {
@@ -75,7 +76,7 @@ private:
     void lookAt(Job& job);
 
     archiver::ArchiveLister& lister_;
-    FileOperations& files_;
+    platform::FileOperations& files_;
     std::function<bool(const std::string&)> worthListing_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -2,10 +2,10 @@
 
 namespace rr::rename {
 
-MovesOutcome moveTogether(FileOperations& files, const std::vector<Move>& moves) {
+MovesOutcome moveTogether(platform::FileOperations& files, const std::vector<Move>& moves) {
     MovesOutcome outcome;
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        std::optional<FileStamp> now = files.stamp(moves[i].from);
+        std::optional<platform::FileStamp> now = files.stamp(moves[i].from);
         if (!now || *now != moves[i].stamp) {
             outcome.result = MovesResult::kChanged;
             outcome.failedAt = i;

@@ -3,7 +3,7 @@
 // broken set (its first volume no longer leads to the others), so when one rename fails, the
 // ones already made are undone.
 
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
 
 #include <cstddef>
 #include <string>
@@ -15,7 +15,7 @@ struct Move {
     std::string from;
     std::string to;
     // The file as it was listed: a file that changed since is not the one to move.
-    FileStamp stamp;
+    platform::FileStamp stamp;
 };
 
 enum class MovesResult {
@@ -32,6 +32,6 @@ struct MovesOutcome {
     std::vector<Move> stranded;
 };
 
-MovesOutcome moveTogether(FileOperations& files, const std::vector<Move>& moves);
+MovesOutcome moveTogether(platform::FileOperations& files, const std::vector<Move>& moves);
 
 } // namespace rr::rename

@@ -1,6 +1,6 @@
 #include "rename/new_name.h"
 
-#include "platform/cp936_text.h"
+#include "text/cp936_text.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
 #include "rename/rename_loop.h"
 
-#include "platform/cp936_text.h"
 #include "rename/inspection.h"
 #include "rename/listing_ahead.h"
 #include "rename/new_name.h"
 #include "rename/row_units.h"
 #include "rename/unit_decision.h"
+#include "text/cp936_text.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,9 +16,7 @@ namespace rr::rename {
 namespace {
 
 using cp936::Case;
-using ui::UnitId;
 
-constexpr int kPathColumn = 1;
 // Paths fetched from the upper list in one trip to the window's thread: a trip per archive
 // cost the run a millisecond each time the window was busy drawing.
 constexpr int kPathsPerTrip = 1000;
@@ -41,19 +39,15 @@ Verdict pathVerdict(PathProblem problem) {
 
 class Loop {
 public:
-    // Rows already in the lower list (a word about the run itself) keep their numbers; the
-    // loop's rows follow them.
-    Loop(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
+    Loop(RunView& view, archiver::ArchiveLister& lister, platform::FileOperations& files,
          const std::string& suffixTest, int listingsAtOnce)
-        : units_(units), files_(files), suffixTest_(suffixTest),
-          reported_(units.rowCount(UnitId::超级列表框2)),
-          rows_(units.rowCount(UnitId::超级列表框1)), rowsAhead_(listingsAtOnce),
-          ahead_(lister, files, isArchivePath, listingsAtOnce), looks_(files, lister, &ahead_),
-          rowUnits_(files, looks_) {}
+        : view_(view), files_(files), suffixTest_(suffixTest), rows_(view.fileCount()),
+          rowsAhead_(listingsAtOnce), ahead_(lister, files, isArchivePath, listingsAtOnce),
+          looks_(files, lister, &ahead_), rowUnits_(files, looks_) {}
 
     void row(int number) {
-        units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
-                                          std::string(kProgressEnd));
+        view_.showProgress(std::string(kProgressStart) + cp936::decimal(number) +
+                           std::string(kProgressEnd));
         announceThrough(number + rowsAhead_);
         ListedAhead found = ahead_.take();
         // Its file went with its set, renamed or kept whole at the set's first volume.
@@ -69,9 +63,7 @@ public:
         for (const auto& [verdict, path] : rowUnits_.leftOver()) {
             tell(verdict, path);
         }
-        for (const std::string& text : summaryRows(totals)) {
-            report(text);
-        }
+        view_.tell(summaryRows(totals));
     }
 
     // The upper list's rows, counted as the loop began.
@@ -85,7 +77,7 @@ private:
     std::string pathOfRow(int row) {
         if (row < pathsFrom_ || row >= pathsFrom_ + static_cast<int>(paths_.size())) {
             pathsFrom_ = row;
-            paths_ = units_.cells(UnitId::超级列表框1, kPathColumn, row, kPathsPerTrip);
+            paths_ = view_.files(row, kPathsPerTrip);
         }
         std::size_t at = static_cast<std::size_t>(row - pathsFrom_);
         return at < paths_.size() ? paths_[at] : std::string();
@@ -138,20 +130,15 @@ private:
 
     void tell(const Verdict& verdict, const std::string& path) {
         totals.count(verdict.outcome);
-        for (const std::string& text : reportRows(verdict, path)) {
-            report(text);
+        std::vector<std::string> rows = reportRows(verdict, path);
+        if (!rows.empty()) {
+            view_.tell(std::move(rows));
         }
     }
 
-    void report(const std::string& text) {
-        ++reported_;
-        units_.appendRows(UnitId::超级列表框2, {{cp936::decimal(reported_), text}});
-    }
-
-    ui::Units& units_;
-    FileOperations& files_;
+    RunView& view_;
+    platform::FileOperations& files_;
     const std::string& suffixTest_;
-    int reported_;
     // A run of the upper list's paths, from row pathsFrom_.
     std::vector<std::string> paths_;
     int pathsFrom_ = 0;
@@ -169,10 +156,10 @@ private:
 
 } // namespace
 
-LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
-                          const std::string& suffixTest, const std::atomic<bool>* stop,
-                          int listingsAtOnce) {
-    Loop loop(units, lister, files, suffixTest, listingsAtOnce);
+LoopTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
+                          platform::FileOperations& files, const std::string& suffixTest,
+                          const std::atomic<bool>* stop, int listingsAtOnce) {
+    Loop loop(view, lister, files, suffixTest, listingsAtOnce);
     for (int i = 1; i <= loop.rows(); ++i) {
         if (stop != nullptr && stop->load()) {
             break;
@@ -181,7 +168,7 @@ LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, Fil
         ++loop.totals.rows;
     }
     loop.summarize();
-    units.setText(UnitId::标签3, kFinished);
+    view.showProgress(kFinished);
     return loop.totals;
 }
 

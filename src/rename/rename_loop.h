@@ -8,10 +8,10 @@
 // message end the run.
 
 #include "archiver/archive_lister.h"
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
 #include "rename/run_report.h"
 #include "rename/run_texts.h"
-#include "ui/units.h"
+#include "rename/run_view.h"
 
 #include <atomic>
 #include <string>
@@ -24,8 +24,8 @@ namespace rr::rename {
 // `files` must then allow calls from several threads at once. What the loop decides does not
 // change: each archive is stamped before it is listed, and acted on only while it still
 // bears that stamp.
-LoopTotals renameArchives(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
-                          const std::string& suffixTest, const std::atomic<bool>* stop = nullptr,
-                          int listingsAtOnce = 0);
+LoopTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
+                          platform::FileOperations& files, const std::string& suffixTest,
+                          const std::atomic<bool>* stop = nullptr, int listingsAtOnce = 0);
 
 } // namespace rr::rename

@@ -1,8 +1,8 @@
 #include "rename/row_units.h"
 
-#include "platform/cp936_text.h"
 #include "rename/volume_name.h"
 #include "rename/volume_set.h"
+#include "text/cp936_text.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +33,8 @@ RowUnits::Formed told(Verdict verdict) {
 
 } // namespace
 
-RowUnits::RowUnits(FileOperations& files, Inspection& looks) : files_(files), looks_(looks) {}
+RowUnits::RowUnits(platform::FileOperations& files, Inspection& looks)
+    : files_(files), looks_(looks) {}
 
 bool RowUnits::isDealtWith(const std::string& path) const {
     return dealtWith_.count(folded(path)) != 0;
@@ -108,14 +109,14 @@ std::vector<std::pair<Verdict, std::string>> RowUnits::leftOver() {
         }
         SetFault fault = SetFault::kFirstNotInSet;
         switch (files_.lookUp(waiting.firstPath)) {
-        case PathState::kFree:
+        case platform::PathState::kFree:
             fault = SetFault::kFirstMissing;
             break;
-        case PathState::kDirectory:
+        case platform::PathState::kDirectory:
             fault = SetFault::kFirstIsFolder;
             break;
-        case PathState::kFile:
-        case PathState::kUnknown:
+        case platform::PathState::kFile:
+        case platform::PathState::kUnknown:
             break;
         }
         Verdict verdict = concerning(Outcome::kSetNotWhole, waiting.firstPath, 1);

@@ -4,8 +4,8 @@
 // and listed, and the set's other rows then passed over, as their files went with it. A set
 // that cannot be taken whole is told once, at the row that found the fault.
 
+#include "platform/file_operations.h"
 #include "rename/archive_unit.h"
-#include "rename/file_operations.h"
 #include "rename/inspection.h"
 #include "rename/verdict.h"
 
@@ -19,7 +19,7 @@ namespace rr::rename {
 
 class RowUnits {
 public:
-    RowUnits(FileOperations& files, Inspection& looks);
+    RowUnits(platform::FileOperations& files, Inspection& looks);
 
     // The unit to decide on, or, when there is none, the row's verdict already.
     struct Formed {
@@ -47,7 +47,7 @@ private:
         std::string firstPath;
     };
 
-    FileOperations& files_;
+    platform::FileOperations& files_;
     Inspection& looks_;
     // Folded paths of the volumes already dealt with, and the keys of the sets already told of.
     std::set<std::string> dealtWith_;

@@ -1,8 +1,8 @@
 #include "rename/run_report.h"
 
-#include "platform/cp936_text.h"
 #include "rename/new_name.h"
 #include "rename/run_texts.h"
+#include "text/cp936_text.h"
 
 #include <string_view>
 #include <utility>
@@ -57,22 +57,22 @@ std::string str(std::string_view text) {
 std::string holderWords(const Verdict& verdict) {
     std::string_view what = kHeldInDoubt;
     switch (verdict.holder) {
-    case HolderKind::kDifferent:
+    case platform::HolderKind::kDifferent:
         what = kHeldByDifferent;
         break;
-    case HolderKind::kDamagedArchive:
+    case platform::HolderKind::kDamagedArchive:
         what = kHeldByDamaged;
         break;
-    case HolderKind::kFolder:
+    case platform::HolderKind::kFolder:
         what = kHeldByFolder;
         break;
-    case HolderKind::kLink:
+    case platform::HolderKind::kLink:
         what = kHeldByLink;
         break;
-    case HolderKind::kCopy:
-    case HolderKind::kSelf:
-    case HolderKind::kUnreadable:
-    case HolderKind::kArchiveChanged:
+    case platform::HolderKind::kCopy:
+    case platform::HolderKind::kSelf:
+    case platform::HolderKind::kUnreadable:
+    case platform::HolderKind::kArchiveChanged:
         break;
     }
     return str(kHolderStart) + fileNameOf(verdict.where) + str(what);

@@ -54,9 +54,11 @@ Verdict unusable(NameProblem problem) {
     return verdict;
 }
 
-Verdict taken(HolderKind holder, const std::string& where, std::size_t index) {
-    const bool proved = holder == HolderKind::kDifferent || holder == HolderKind::kDamagedArchive ||
-                        holder == HolderKind::kFolder || holder == HolderKind::kLink;
+Verdict taken(platform::HolderKind holder, const std::string& where, std::size_t index) {
+    const bool proved = holder == platform::HolderKind::kDifferent ||
+                        holder == platform::HolderKind::kDamagedArchive ||
+                        holder == platform::HolderKind::kFolder ||
+                        holder == platform::HolderKind::kLink;
     Verdict verdict = concerning(proved ? Outcome::kTakenByDifferent : Outcome::kTakenInDoubt,
                                  where, static_cast<unsigned>(index + 1));
     verdict.holder = holder;
@@ -64,15 +66,15 @@ Verdict taken(HolderKind holder, const std::string& where, std::size_t index) {
 }
 
 // What a holder that is no copy makes of the unit's row.
-Verdict notACopy(HolderKind holder, const std::string& where, std::size_t index) {
-    if (holder == HolderKind::kArchiveChanged) {
+Verdict notACopy(platform::HolderKind holder, const std::string& where, std::size_t index) {
+    if (holder == platform::HolderKind::kArchiveChanged) {
         return Verdict(Outcome::kChanged);
     }
     return taken(holder, where, index);
 }
 
 Verdict renameAll(const std::vector<Move>& moves, const std::string& directory,
-                  FileOperations& files) {
+                  platform::FileOperations& files) {
     MovesOutcome moved = moveTogether(files, moves);
     switch (moved.result) {
     case MovesResult::kDone: {
@@ -102,12 +104,12 @@ Verdict renameAll(const std::vector<Move>& moves, const std::string& directory,
 // Every new name holds something: the unit goes only when each holds a copy of its member,
 // and every copy stays held, unchanged, until the last member is in the Recycle Bin.
 Verdict deleteAsCopies(const ArchiveUnit& unit, const std::vector<Move>& moves,
-                       FileOperations& files, Inspection& looks) {
-    std::vector<std::unique_ptr<HeldCopy>> copies;
+                       platform::FileOperations& files, Inspection& looks) {
+    std::vector<std::unique_ptr<platform::HeldCopy>> copies;
     copies.reserve(moves.size());
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        HolderCheck check = judgeHolder(unit.members[i], moves[i].to, files, looks);
-        if (check.kind != HolderKind::kCopy) {
+        platform::HolderCheck check = judgeHolder(unit.members[i], moves[i].to, files, looks);
+        if (check.kind != platform::HolderKind::kCopy) {
             return notACopy(check.kind, moves[i].to, i);
         }
         copies.push_back(std::move(check.hold));
@@ -118,7 +120,8 @@ Verdict deleteAsCopies(const ArchiveUnit& unit, const std::vector<Move>& moves,
         }
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (files.recycle(moves[i].from) && files.lookUp(moves[i].from) == PathState::kFree) {
+        if (files.recycle(moves[i].from) &&
+            files.lookUp(moves[i].from) == platform::PathState::kFree) {
             continue;
         }
         Verdict verdict =
@@ -131,7 +134,7 @@ Verdict deleteAsCopies(const ArchiveUnit& unit, const std::vector<Move>& moves,
     return Verdict(Outcome::kDeletedDuplicate);
 }
 
-Verdict act(const ArchiveUnit& unit, const std::string& suffixTest, FileOperations& files,
+Verdict act(const ArchiveUnit& unit, const std::string& suffixTest, platform::FileOperations& files,
             Inspection& looks) {
     const std::string directory = directoryOf(unit.members.front().path);
     NameSearch search = findNewName(entriesInOrder(unit), directory, suffixTest);
@@ -144,13 +147,13 @@ Verdict act(const ArchiveUnit& unit, const std::string& suffixTest, FileOperatio
     }
     // The new name may be another name of the archive itself (another letter case, its short
     // name): never delete an archive because of itself.
-    std::optional<FileStamp> holder = files.stamp(moves->front().to);
+    std::optional<platform::FileStamp> holder = files.stamp(moves->front().to);
     if (holder && holder->sameFileAs(moves->front().stamp)) {
         return Outcome::kAlreadyNamed;
     }
     std::vector<std::size_t> takenAt;
     for (std::size_t i = 0; i < moves->size(); ++i) {
-        if (files.lookUp((*moves)[i].to) != PathState::kFree) {
+        if (files.lookUp((*moves)[i].to) != platform::PathState::kFree) {
             takenAt.push_back(i);
         }
     }
@@ -162,15 +165,17 @@ Verdict act(const ArchiveUnit& unit, const std::string& suffixTest, FileOperatio
     }
     // Some names free and some taken: a copy of part of a set proves nothing of the rest.
     const std::size_t first = takenAt.front();
-    HolderCheck check = judgeHolder(unit.members[first], (*moves)[first].to, files, looks);
-    HolderKind kind = check.kind == HolderKind::kCopy ? HolderKind::kUnreadable : check.kind;
+    platform::HolderCheck check =
+        judgeHolder(unit.members[first], (*moves)[first].to, files, looks);
+    platform::HolderKind kind =
+        check.kind == platform::HolderKind::kCopy ? platform::HolderKind::kUnreadable : check.kind;
     return notACopy(kind, (*moves)[first].to, first);
 }
 
 } // namespace
 
-Verdict decide(const ArchiveUnit& unit, const std::string& suffixTest, FileOperations& files,
-               Inspection& looks) {
+Verdict decide(const ArchiveUnit& unit, const std::string& suffixTest,
+               platform::FileOperations& files, Inspection& looks) {
     Verdict verdict = act(unit, suffixTest, files, looks);
     verdict.unitSize = unit.members.size();
     verdict.damaged = std::any_of(unit.members.begin(), unit.members.end(),

@@ -3,8 +3,8 @@
 // usable matching entry of its members, in order; deleted when every new name holds a
 // byte-for-byte copy of the member that would take it; otherwise kept under its old names.
 
+#include "platform/file_operations.h"
 #include "rename/archive_unit.h"
-#include "rename/file_operations.h"
 #include "rename/inspection.h"
 #include "rename/verdict.h"
 
@@ -12,7 +12,7 @@
 
 namespace rr::rename {
 
-Verdict decide(const ArchiveUnit& unit, const std::string& suffixTest, FileOperations& files,
-               Inspection& looks);
+Verdict decide(const ArchiveUnit& unit, const std::string& suffixTest,
+               platform::FileOperations& files, Inspection& looks);
 
 } // namespace rr::rename

@@ -3,7 +3,7 @@
 // row needs to say so. One type for every unit: the row's words follow the unit's size.
 
 #include "archiver/listing.h"
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
 #include "rename/move_together.h"
 #include "rename/new_name.h"
 #include "rename/outcome.h"
@@ -32,8 +32,9 @@ struct Verdict {
     // A member's listing that ended early (a damaged or cut-short archive): its entries were
     // used as far as they go, and the row says so.
     bool damaged = false;
-    SetFault fault = SetFault::kNone;            // kSetNotWhole
-    HolderKind holder = HolderKind::kUnreadable; // kTakenByDifferent, kTakenInDoubt
+    SetFault fault = SetFault::kNone; // kSetNotWhole
+    platform::HolderKind holder =
+        platform::HolderKind::kUnreadable; // kTakenByDifferent, kTakenInDoubt
     // The file the outcome concerns beside the row's own path: the holder of a new name, the
     // missing, misplaced or locked volume.
     std::string where;

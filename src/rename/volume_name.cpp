@@ -1,7 +1,7 @@
 #include "rename/volume_name.h"
 
-#include "platform/cp936_text.h"
 #include "rename/new_name.h"
+#include "text/cp936_text.h"
 
 namespace rr::rename {
 

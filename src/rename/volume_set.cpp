@@ -15,8 +15,8 @@ using archiver::Listing;
 constexpr std::size_t kWiderClaims = 2;
 
 // Anything but a clear "not there" may hide a volume.
-bool isClaimed(FileOperations& files, const std::string& path) {
-    return files.lookUp(path) != PathState::kFree;
+bool isClaimed(platform::FileOperations& files, const std::string& path) {
+    return files.lookUp(path) != platform::PathState::kFree;
 }
 
 SetSurvey& fail(SetSurvey& survey, SetFault fault, std::string where, unsigned number) {
@@ -76,7 +76,7 @@ bool endsTheSet(SetSurvey& survey, const Member& last, unsigned number) {
 }
 
 // No folder (a file would have been taken for a volume) under the number after the last.
-bool noClaimAfter(SetSurvey& survey, FileOperations& files, unsigned count) {
+bool noClaimAfter(SetSurvey& survey, platform::FileOperations& files, unsigned count) {
     std::optional<std::string> next = volumePath(survey.name, count + 1);
     if (next && isClaimed(files, *next)) {
         fail(survey, SetFault::kExtraClaim, *next, count + 1);
@@ -87,7 +87,7 @@ bool noClaimAfter(SetSurvey& survey, FileOperations& files, unsigned count) {
 
 // No file under a volume's number in a width other than the set's, up to the number after
 // the last.
-bool noClaimInOtherWidths(SetSurvey& survey, FileOperations& files, unsigned count) {
+bool noClaimInOtherWidths(SetSurvey& survey, platform::FileOperations& files, unsigned count) {
     const VolumeName& name = survey.name;
     if (name.naming != VolumeNaming::kParts) {
         return true;
@@ -124,7 +124,7 @@ bool continuesFromPrevious(const Listing& listing) {
     });
 }
 
-SetSurvey surveySet(const VolumeName& name, Member first, FileOperations& files,
+SetSurvey surveySet(const VolumeName& name, Member first, platform::FileOperations& files,
                     const std::function<std::optional<Member>(const std::string&)>& look) {
     SetSurvey survey;
     survey.name = name;
@@ -163,7 +163,7 @@ SetSurvey surveySet(const VolumeName& name, Member first, FileOperations& files,
 }
 
 SetSurvey surveyFromLaterVolume(const VolumeName& name, const std::string& path,
-                                FileOperations& files) {
+                                platform::FileOperations& files) {
     SetSurvey survey;
     survey.name = name;
     // The first volume may be written in another width than this one: part1 beside part02.

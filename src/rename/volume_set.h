@@ -5,8 +5,8 @@
 // the last one says it is the last, and no other file claims a place in the numbering.
 
 #include "archiver/listing.h"
+#include "platform/file_operations.h"
 #include "rename/archive_unit.h"
-#include "rename/file_operations.h"
 #include "rename/move_together.h"
 #include "rename/volume_name.h"
 
@@ -49,14 +49,14 @@ struct SetSurvey {
 
 // Looks at each further volume of the set whose first volume by name is `first`, already
 // looked at, once: `look` gives a volume's member, nothing when no file is under its path.
-SetSurvey surveySet(const VolumeName& name, Member first, FileOperations& files,
+SetSurvey surveySet(const VolumeName& name, Member first, platform::FileOperations& files,
                     const std::function<std::optional<Member>(const std::string&)>& look);
 
 // For a later volume (by name and listing): whether its set's first volume is here, in any
 // width. The survey holds kFirstMissing when it is not; otherwise no fault, and `where` names
 // the file under the first volume's name, which is to deal with the set.
 SetSurvey surveyFromLaterVolume(const VolumeName& name, const std::string& path,
-                                FileOperations& files);
+                                platform::FileOperations& files);
 
 // What a listing says of where its volume stands in the set.
 bool continuesOntoNext(const archiver::Listing& listing);

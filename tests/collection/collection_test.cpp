@@ -1,3 +1,4 @@
+#include "app/units_run_view.h"
 #include "rename/collection.h"
 #include "rename/directory_scan.h"
 #include "rename/folder_identity.h"
@@ -10,14 +11,14 @@
 #include <optional>
 #include <set>
 
-using rr::rename::DirectoryEntry;
+using rr::platform::DirectoryEntry;
 using rr::ui::UnitId;
 
 namespace {
 
 // A tree in memory: directory path -> entries in "file system order". A name ending in "/"
 // is a directory, one ending in "@" a directory link.
-class FakeTree : public rr::rename::DirectoryLister {
+class FakeTree : public rr::platform::DirectoryLister {
 public:
     std::map<std::string, std::vector<std::string>> dirs;
     std::vector<std::string> listed;
@@ -121,7 +122,8 @@ TEST(Collection, FillsTheUpperListAndCount) {
     units.rows[UnitId::超级列表框1] = {{"1", "old"}};
     units.rows[UnitId::超级列表框2] = {{"1", "old"}};
 
-    EXPECT_EQ(rr::rename::collectArchives(units, tree), 2500u);
+    rr::app::UnitsRunView unitsView(units);
+    EXPECT_EQ(rr::rename::collectArchives(unitsView, tree), 2500u);
 
     EXPECT_EQ(units.texts[UnitId::标签2], "文件数量：2500");
     EXPECT_EQ(units.button2States, (std::vector<bool>{false, true}));
@@ -137,7 +139,8 @@ TEST(Collection, EmptyDirectoryBoxSaysSoAndWalksNothing) {
     FakeTree tree;
     tree.dirs[""] = {"x"};
     rr::test::FakeUnits units;
-    EXPECT_EQ(rr::rename::collectArchives(units, tree), 0u);
+    rr::app::UnitsRunView unitsView(units);
+    EXPECT_EQ(rr::rename::collectArchives(unitsView, tree), 0u);
     EXPECT_TRUE(tree.listed.empty());
     EXPECT_EQ(units.texts[UnitId::标签2], "文件数量：0");
     EXPECT_TRUE(units.rows[UnitId::超级列表框1].empty());
@@ -159,12 +162,13 @@ TEST(Collection, ButtonComesBackWhenMemoryRunsOutWhileFilling) {
     FakeTree tree;
     tree.dirs["D:\\a"] = {"x.rar"};
     units.texts[UnitId::编辑框_路径] = "D:\\a";
-    EXPECT_THROW(rr::rename::collectArchives(units, tree), std::bad_alloc);
+    rr::app::UnitsRunView unitsView(units);
+    EXPECT_THROW(rr::rename::collectArchives(unitsView, tree), std::bad_alloc);
     EXPECT_EQ(units.button2States, (std::vector<bool>{false, true}));
 }
 
 TEST(FolderIdentity, IdsThatNameNoOneFolder) {
-    using rr::rename::FolderId;
+    using rr::platform::FolderId;
     constexpr std::uint64_t kOnes = ~std::uint64_t{0};
     struct Case {
         const char* title;
@@ -202,7 +206,7 @@ public:
     ListedIds listing = ListedIds::kReal;
     std::vector<std::string> askedForId;
 
-    std::optional<rr::rename::FolderId> folderId(const std::string& directory) override {
+    std::optional<rr::platform::FolderId> folderId(const std::string& directory) override {
         askedForId.push_back(directory);
         return idOf(directory);
     }
@@ -211,10 +215,10 @@ public:
         return FakeTree::list(realPath(directory), [&](const DirectoryEntry& entry) {
             DirectoryEntry given = entry;
             if (listing == ListedIds::kReal && entry.isDirectory) {
-                given.id = idOf(rr::rename::joinPath(directory, entry.name));
+                given.id = idOf(rr::platform::joinPath(directory, entry.name));
             }
             if (listing == ListedIds::kZero && entry.isDirectory) {
-                given.id = rr::rename::FolderId{};
+                given.id = rr::platform::FolderId{};
             }
             found(given);
         });
@@ -227,12 +231,12 @@ private:
         }
         return path;
     }
-    std::optional<rr::rename::FolderId> idOf(const std::string& directory) const {
+    std::optional<rr::platform::FolderId> idOf(const std::string& directory) const {
         auto it = ids.find(realPath(directory));
         if (it == ids.end()) {
             return std::nullopt;
         }
-        rr::rename::FolderId id;
+        rr::platform::FolderId id;
         id.low = it->second;
         return id;
     }
@@ -314,7 +318,8 @@ TEST(Collection, TheDirectoryBoxsPathIsMadeFullBeforeTheWalk) {
     auto full = [](const std::string& path) -> std::optional<std::string> {
         return "D:\\work\\" + path;
     };
-    EXPECT_EQ(rr::rename::collectArchives(units, tree, nullptr, full), 1u);
+    rr::app::UnitsRunView unitsView(units);
+    EXPECT_EQ(rr::rename::collectArchives(unitsView, tree, nullptr, full), 1u);
     EXPECT_EQ(tree.listed, std::vector<std::string>{"D:\\work\\downloads"});
     EXPECT_EQ(units.paths(UnitId::超级列表框1),
               std::vector<std::string>{"D:\\work\\downloads\\a.rar"});
@@ -327,7 +332,8 @@ TEST(Collection, APathThatCannotBeMadeFullWalksNothingAndSaysSo) {
     rr::test::FakeUnits units;
     units.texts[UnitId::编辑框_路径] = "bad";
     auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-    EXPECT_EQ(rr::rename::collectArchives(units, tree, nullptr, none), 0u);
+    rr::app::UnitsRunView unitsView(units);
+    EXPECT_EQ(rr::rename::collectArchives(unitsView, tree, nullptr, none), 0u);
     EXPECT_TRUE(tree.listed.empty());
     ASSERT_EQ(units.rows[UnitId::超级列表框2].size(), 1u);
     EXPECT_EQ(units.rows[UnitId::超级列表框2][0].path, "目录路径无效，未处理任何文件：bad");

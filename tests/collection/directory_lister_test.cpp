@@ -18,8 +18,8 @@
 
 namespace {
 
-using rr::rename::DirectoryEntry;
-using rr::rename::joinPath;
+using rr::platform::DirectoryEntry;
+using rr::platform::joinPath;
 
 // The walk as FindFirstFileA alone makes it: files of a folder first, folders level by level.
 std::vector<std::string> plainWalk(const std::string& root) {
@@ -107,7 +107,7 @@ TEST(WindowsDirectoryLister, AListingGivesEachFolderTheIdItsOwnOpenGives) {
     ASSERT_EQ(folders.size(), 2u);
     for (const DirectoryEntry& entry : folders) {
         ASSERT_TRUE(entry.id.has_value()) << entry.name;
-        std::optional<rr::rename::FolderId> own =
+        std::optional<rr::platform::FolderId> own =
             lister.folderId(joinPath(folder.path(), entry.name));
         ASSERT_TRUE(own.has_value()) << entry.name;
         EXPECT_EQ(entry.id->low, own->low) << entry.name;

@@ -13,11 +13,11 @@
 
 namespace {
 
-using rr::rename::HolderKind;
+using rr::platform::HolderKind;
 
 class HolderCheck : public testing::Test {
 protected:
-    rr::rename::HolderCheck check(const std::string& holder) {
+    rr::platform::HolderCheck check(const std::string& holder) {
         return files.checkHolder(archive, *files.stamp(archive), holder);
     }
 
@@ -48,7 +48,7 @@ TEST_F(HolderCheck, WhatHoldsTheName) {
 TEST_F(HolderCheck, ACopyIsHeldRefusingWritesAndDeletionWhileItsCheckIsKept) {
     std::string copy = folder.addFile("same.rar", "the archive's bytes");
     {
-        rr::rename::HolderCheck held = check(copy);
+        rr::platform::HolderCheck held = check(copy);
         ASSERT_EQ(held.kind, HolderKind::kCopy);
         ASSERT_TRUE(held.hold);
         EXPECT_FALSE(DeleteFileA(copy.c_str()));
@@ -66,7 +66,7 @@ TEST_F(HolderCheck, ACopyIsHeldRefusingWritesAndDeletionWhileItsCheckIsKept) {
 }
 
 TEST_F(HolderCheck, NothingIsProvedOfAChangedArchiveItselfOrALockedHolder) {
-    rr::rename::FileStamp before = *files.stamp(archive);
+    rr::platform::FileStamp before = *files.stamp(archive);
     std::string copy = folder.addFile("same.rar", "the archive's bytes");
     HANDLE writer = CreateFileA(archive.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

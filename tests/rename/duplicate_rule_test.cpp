@@ -7,7 +7,7 @@
 namespace {
 
 using rr::archiver::ListingFailure;
-using rr::rename::HolderKind;
+using rr::platform::HolderKind;
 using rr::test::FakeFiles;
 using rr::test::FakeLister;
 
@@ -15,7 +15,7 @@ using rr::test::FakeLister;
 // any other file.
 class JudgeHolder : public testing::Test {
 protected:
-    rr::rename::HolderCheck judge() {
+    rr::platform::HolderCheck judge() {
         rr::rename::Member archive{"D:\\a.rar", *files.stamp("D:\\a.rar"), {}};
         return rr::rename::judgeHolder(archive, "D:\\setup.rar", files, looks);
     }
@@ -29,7 +29,7 @@ TEST_F(JudgeHolder, SameBytesAreACopyHeldWithoutAListing) {
     files.addFile("D:\\a.rar", "bytes");
     files.addFile("D:\\setup.rar", "bytes");
     {
-        rr::rename::HolderCheck check = judge();
+        rr::platform::HolderCheck check = judge();
         EXPECT_EQ(check.kind, HolderKind::kCopy);
         EXPECT_EQ(files.held.count("d:\\setup.rar"), 1U);
     }

@@ -3,8 +3,8 @@
 // regard to ASCII letter case, as on Windows, and one file may have several names.
 
 #include "archiver/archive_lister.h"
-#include "platform/cp936_text.h"
-#include "rename/file_operations.h"
+#include "platform/file_operations.h"
+#include "text/cp936_text.h"
 
 #include <functional>
 #include <map>
@@ -68,7 +68,7 @@ public:
     }
 };
 
-class FakeFiles : public rename::FileOperations {
+class FakeFiles : public platform::FileOperations {
 public:
     // Folded name -> (file index, name as given).
     std::map<std::string, std::pair<std::uint64_t, std::string>> names;
@@ -114,34 +114,34 @@ public:
         return out;
     }
 
-    std::optional<rename::FileStamp> stamp(const std::string& path) override {
+    std::optional<platform::FileStamp> stamp(const std::string& path) override {
         auto it = names.find(key(path));
         if (it == names.end()) {
             return std::nullopt;
         }
-        rename::FileStamp s;
+        platform::FileStamp s;
         s.volumeSerial = 7;
         s.fileIndex = it->second.first;
         s.writeTime = writeTimes[it->second.first];
         s.size = contents[it->second.first].size();
         return s;
     }
-    rename::PathState lookUp(const std::string& path) override {
+    platform::PathState lookUp(const std::string& path) override {
         if (unknown.count(key(path)) != 0) {
-            return rename::PathState::kUnknown;
+            return platform::PathState::kUnknown;
         }
         if (has(path)) {
-            return rename::PathState::kFile;
+            return platform::PathState::kFile;
         }
         if (directories.count(key(path)) != 0) {
-            return rename::PathState::kDirectory;
+            return platform::PathState::kDirectory;
         }
-        return rename::PathState::kFree;
+        return platform::PathState::kFree;
     }
-    rename::HolderCheck checkHolder(const std::string& archive,
-                                    const rename::FileStamp& archiveStamp,
-                                    const std::string& holder) override {
-        using rename::HolderKind;
+    platform::HolderCheck checkHolder(const std::string& archive,
+                                      const platform::FileStamp& archiveStamp,
+                                      const std::string& holder) override {
+        using platform::HolderKind;
         compared.push_back({archive, holder});
         if (links.count(key(holder)) != 0) {
             return {HolderKind::kLink, nullptr};
@@ -165,7 +165,7 @@ public:
         return {HolderKind::kCopy, std::make_unique<Held>(held, key(holder))};
     }
     bool rename(const std::string& from, const std::string& to) override {
-        if (renameFails || !has(from) || lookUp(to) != rename::PathState::kFree) {
+        if (renameFails || !has(from) || lookUp(to) != platform::PathState::kFree) {
             return false;
         }
         auto node = names.at(key(from));
@@ -189,7 +189,7 @@ public:
     static std::string key(const std::string& path) { return cp936::asciiLower(path); }
 
 private:
-    class Held : public rename::HeldCopy {
+    class Held : public platform::HeldCopy {
     public:
         Held(std::multiset<std::string>& held, std::string path) : held_(held), path_(path) {
             held_.insert(path_);

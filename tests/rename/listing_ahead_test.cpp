@@ -1,6 +1,7 @@
 // Archives listed ahead of the renaming loop, several at once: what comes back, in what
 // order, and that a run decides every archive as it does listing one at a time.
 
+#include "app/units_run_view.h"
 #include "rename/listing_ahead.h"
 #include "rename/rename_loop.h"
 
@@ -24,7 +25,7 @@
 namespace {
 
 using rr::archiver::Listing;
-using rr::rename::FileStamp;
+using rr::platform::FileStamp;
 using rr::rename::ListedAhead;
 using rr::rename::ListingAhead;
 using rr::test::FakeFiles;
@@ -45,19 +46,19 @@ private:
     std::mutex& lock_;
 };
 
-class LockedFiles : public rr::rename::FileOperations {
+class LockedFiles : public rr::platform::FileOperations {
 public:
     LockedFiles(FakeFiles& inner, std::mutex& lock) : inner_(inner), lock_(lock) {}
     std::optional<FileStamp> stamp(const std::string& path) override {
         std::lock_guard<std::mutex> hold(lock_);
         return inner_.stamp(path);
     }
-    rr::rename::PathState lookUp(const std::string& path) override {
+    rr::platform::PathState lookUp(const std::string& path) override {
         std::lock_guard<std::mutex> hold(lock_);
         return inner_.lookUp(path);
     }
-    rr::rename::HolderCheck checkHolder(const std::string& archive, const FileStamp& stamp,
-                                        const std::string& holder) override {
+    rr::platform::HolderCheck checkHolder(const std::string& archive, const FileStamp& stamp,
+                                          const std::string& holder) override {
         std::lock_guard<std::mutex> hold(lock_);
         return inner_.checkHolder(archive, stamp, holder);
     }
@@ -333,7 +334,9 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
     FakeFiles oneFiles;
     FakeLister oneLister;
     makeFolder(oneUnits, oneFiles, oneLister);
-    rr::rename::LoopTotals one = rr::rename::renameArchives(oneUnits, oneLister, oneFiles, ".exe");
+    rr::app::UnitsRunView oneUnitsView(oneUnits);
+    rr::rename::LoopTotals one =
+        rr::rename::renameArchives(oneUnitsView, oneLister, oneFiles, ".exe");
 
     for (int atOnce : {1, 2, 4}) {
         SCOPED_TRACE(atOnce);
@@ -344,8 +347,9 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
         std::mutex lock;
         LockedLister lockedLister(lister, lock);
         LockedFiles lockedFiles(files, lock);
-        rr::rename::LoopTotals many =
-            rr::rename::renameArchives(units, lockedLister, lockedFiles, ".exe", nullptr, atOnce);
+        rr::app::UnitsRunView unitsView(units);
+        rr::rename::LoopTotals many = rr::rename::renameArchives(
+            unitsView, lockedLister, lockedFiles, ".exe", nullptr, atOnce);
 
         EXPECT_EQ(units.paths(UnitId::超级列表框2), oneUnits.paths(UnitId::超级列表框2));
         EXPECT_EQ(files.all(), oneFiles.all());
@@ -384,8 +388,9 @@ TEST(AheadRun, StopEndsAfterTheCurrentRow) {
             stop = true;
         }
     };
+    rr::app::UnitsRunView unitsView(units);
     rr::rename::LoopTotals totals =
-        rr::rename::renameArchives(units, lockedLister, lockedFiles, ".exe", &stop, 2);
+        rr::rename::renameArchives(unitsView, lockedLister, lockedFiles, ".exe", &stop, 2);
     EXPECT_LE(totals.rows, 4);
     EXPECT_TRUE(files.has("D:\\g\\a30.rar"));
     EXPECT_EQ(units.history[UnitId::标签3].back(), std::string(rr::rename::kFinished));

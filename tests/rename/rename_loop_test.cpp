@@ -1,3 +1,4 @@
+#include "app/units_run_view.h"
 #include "rename/rename_loop.h"
 
 #include "support/fake_units.h"
@@ -49,7 +50,8 @@ public:
     }
     rr::rename::LoopTotals run(const std::string& suffix = ".exe",
                                const std::atomic<bool>* stop = nullptr) {
-        return renameArchives(units, lister, files, suffix, stop);
+        rr::app::UnitsRunView unitsView(units);
+        return renameArchives(unitsView, lister, files, suffix, stop);
     }
     std::vector<std::string> lower() { return units.paths(UnitId::超级列表框2); }
     // The lower list less its last row, the summary.

@@ -3,6 +3,7 @@
 // file system after collection, just before one archive's listing or just after it. Whatever
 // the fault did stays as it left it; every other archive meets its ordinary fate.
 
+#include "app/units_run_view.h"
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
@@ -313,7 +314,8 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
     rr::test::FakeUnits units;
     units.texts[UnitId::编辑框_路径] = folder_.path();
     rr::platform::WindowsDirectoryLister directories;
-    ASSERT_EQ(rr::rename::collectArchives(units, directories), 4u);
+    rr::app::UnitsRunView unitsView(units);
+    ASSERT_EQ(rr::rename::collectArchives(unitsView, directories), 4u);
 
     UniqueHandle held;
     auto strike = [&] { held = fault.strike(folder_.path()); };
@@ -324,7 +326,7 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
                                              deployment_.workDirectory());
     FaultingLister lister(inspector, at(kVictim), moment, strike);
     rr::platform::WindowsFileOperations files;
-    rr::rename::LoopTotals totals = rr::rename::renameArchives(units, lister, files, ".exe");
+    rr::rename::LoopTotals totals = rr::rename::renameArchives(unitsView, lister, files, ".exe");
     held.reset();
 
     EXPECT_EQ(lister.strikes(), moment == Moment::AfterCollection ? 0 : 1);
@@ -389,7 +391,8 @@ TEST(RunFaultsOfAMoment, AnArchiveHeldAMomentAfterItsListingIsStillRenamed) {
     rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), deployment.workDirectory());
     FaultingLister lister(inspector, victim, Moment::AfterListing, hold);
     rr::platform::WindowsFileOperations files;
-    rr::rename::LoopTotals totals = rr::rename::renameArchives(units, lister, files, ".exe");
+    rr::app::UnitsRunView unitsView(units);
+    rr::rename::LoopTotals totals = rr::rename::renameArchives(unitsView, lister, files, ".exe");
     releaser.join();
 
     EXPECT_EQ(totals.renamed, 1);

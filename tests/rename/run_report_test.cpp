@@ -4,7 +4,7 @@
 
 namespace {
 
-using rr::rename::HolderKind;
+using rr::platform::HolderKind;
 using rr::rename::LoopTotals;
 using rr::rename::Outcome;
 using rr::rename::reportRows;

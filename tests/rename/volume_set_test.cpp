@@ -12,7 +12,7 @@
 namespace {
 
 using rr::archiver::Listing;
-using rr::rename::FileStamp;
+using rr::platform::FileStamp;
 using rr::rename::Member;
 using rr::rename::Move;
 using rr::rename::MovesResult;
@@ -108,7 +108,7 @@ public:
         lister.listed.clear();
         return rr::rename::surveySet(*rr::rename::parseVolumeName(firstPath), first, files,
                                      [this](const std::string& path) -> std::optional<Member> {
-                                         std::optional<rr::rename::FileStamp> stamp =
+                                         std::optional<rr::platform::FileStamp> stamp =
                                              files.stamp(path);
                                          if (!stamp) {
                                              return std::nullopt;

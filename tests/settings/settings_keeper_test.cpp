@@ -1,12 +1,12 @@
+#include "app/settings_keeper.h"
 #include "settings/settings_file.h"
-#include "settings/settings_keeper.h"
 #include "support/fake_units.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
 
 #include <gtest/gtest.h>
 
-using rr::settings::SettingsKeeper;
+using rr::app::SettingsKeeper;
 using rr::ui::UnitId;
 
 namespace {
@@ -81,7 +81,7 @@ TEST(SettingsKeeper, FailedSaveIsToldOnceInTheLowerList) {
     const auto& rows = units.rows[UnitId::超级列表框2];
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].number, "2");
-    EXPECT_EQ(rows[1].path, rr::settings::kSaveFailedText);
+    EXPECT_EQ(rows[1].path, rr::app::kSaveFailedText);
     EXPECT_TRUE(units.history[UnitId::标签3].empty());
 }
 

@@ -2,9 +2,9 @@
 // from outside as a user would. Under Wine we run as root, so a read-only file would still be
 // written; a folder named peizhi.ini stops every write for anyone.
 
+#include "app/settings_keeper.h"
 #include "platform/unique_handle_win.h"
 #include "rename/rename_loop.h"
-#include "settings/settings_keeper.h"
 #include "tests/archiver/temp_tree_win.h"
 #include "tests/support/list_view_reader.h"
 #include "tests/support/process_window.h"
@@ -209,7 +209,7 @@ TEST(UnwritableSettings, TheRunStillWorksAndTheFailureIsToldOnce) {
     EXPECT_TRUE(exists(archives.path() + "\\setup.rar"));
     EXPECT_EQ(tool.lowerColumn(1), (Names{"已改名为 setup.rar：" + first,
                                           "完成：改名 1 个，删除重复 0 个，无匹配文件 0 个。",
-                                          rr::settings::kSaveFailedText}));
+                                          rr::app::kSaveFailedText}));
     EXPECT_EQ(tool.lowerColumn(0), (Names{"1", "2", "3"}));
 
     // The second save fails too, but the user has been told.

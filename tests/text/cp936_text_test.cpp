@@ -1,4 +1,4 @@
-#include "platform/cp936_text.h"
+#include "text/cp936_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 // The file operations the renaming loop needs, behind an interface so the loop is tested
-// without a disk. The Windows ones live in platform/.
+// without a disk; the Windows ones are file_operations_win.h.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace rr::rename {
+namespace rr::platform {
 
 // Which file a path names, and what it looked like: the file identity (volume serial number
 // and file index) tells two names of one file apart from two files; size and write time tell
@@ -76,4 +76,4 @@ public:
     virtual bool recycle(const std::string& path) = 0;
 };
 
-} // namespace rr::rename
+} // namespace rr::platform

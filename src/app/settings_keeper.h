@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace rr::settings {
+namespace rr::app {
 
 // Shown once, as a row of the lower list view, when the settings could not be saved.
 constexpr char kSaveFailedText[] =
@@ -32,4 +32,4 @@ private:
     bool told_ = false;
 };
 
-} // namespace rr::settings
+} // namespace rr::app
