@@ -1,5 +1,6 @@
 #include "support/rename_window.h"
 
+#include "app/rename_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 
@@ -8,11 +9,7 @@
 namespace bench {
 
 RenameWindow::RenameWindow(const std::string& suffix) {
-    rr::ui::MainWindowHandlers handlers;
-    handlers.onRenamePressed = [this](rr::ui::Units& units, rr::ui::RunRequest request) {
-        job_.start(units, std::move(request));
-    };
-    main_ = rr::ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
+    main_ = rr::app::createRenameWindow(GetModuleHandleA(nullptr), job_);
     if (main_ != nullptr) {
         rr::ui::unitsOf(main_).setText(rr::ui::UnitId::编辑框_后缀, suffix);
     }

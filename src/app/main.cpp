@@ -1,5 +1,6 @@
 #include "app/program_directory.h"
 #include "app/rename_job.h"
+#include "app/rename_window.h"
 #include "app/settings_keeper.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
@@ -45,22 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     ComApartment com;
     rr::app::RenameJob job;
-    rr::ui::MainWindowHandlers handlers;
-    handlers.onCreated = [&settings](rr::ui::Units& units) { settings.load(units); };
-    handlers.onDestroying = [&settings](rr::ui::Units& units) { settings.save(units); };
-    handlers.onRenamePressed = [&job, &settings](rr::ui::Units& units, rr::ui::RunRequest request) {
-        // Saved at each press too, so what the user typed outlives a run that is cut off.
-        if (!settings.save(units)) {
-            // The run empties the lower list first, so the failure is told once it has ended.
-            request.finished = [&settings, &units, finished = std::move(request.finished)] {
-                settings.tellSaveFailureOnce(units);
-                finished();
-            };
-        }
-        job.start(units, std::move(request));
-    };
-    handlers.onUsagePressed = [instance](HWND) { rr::ui::openAboutWindow(instance); };
-    HWND mainWindow = rr::ui::createMainWindow(instance, std::move(handlers));
+    HWND mainWindow = rr::app::createRenameWindow(instance, job, &settings);
     if (mainWindow == nullptr) {
         return 1;
     }

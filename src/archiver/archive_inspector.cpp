@@ -8,8 +8,6 @@
 
 #include <utility>
 
-#include <windows.h>
-
 namespace rr::archiver {
 
 namespace {
@@ -20,7 +18,7 @@ constexpr std::size_t kMaxListingBytes = myrar::listing_format::kMaxListingBytes
 // Comments are text for people; none of any use comes near this.
 constexpr std::size_t kMaxCommentBytes = 16u << 20;
 constexpr int kStartAttempts = 3;
-constexpr DWORD kStartRetryPauseMs = 50;
+constexpr unsigned kStartRetryPauseMs = 50;
 // Names held by other programs are passed over; this many in a row means the directory
 // itself cannot be written.
 constexpr int kNameAttempts = 100;
@@ -29,11 +27,8 @@ constexpr char kCommentPrefix[] = "comment-";
 constexpr char kOutputExtension[] = ".txt";
 
 bool largerThan(const std::string& path, std::size_t maxBytes) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-        return false;
-    }
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) > maxBytes;
+    std::optional<std::uint64_t> size = platform::fileSize(path);
+    return size && *size > maxBytes;
 }
 
 // What the archiver's exit code says when its output held no listing.
@@ -73,9 +68,7 @@ std::string ArchiveInspector::freshName(const char* prefix) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name =
             workDirectory_ + prefix + std::to_string(++namesGiven_) + kOutputExtension;
-        // A file pending deletion still answers, with access denied: only "not found" is free.
-        if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            GetLastError() == ERROR_FILE_NOT_FOUND) {
+        if (platform::isFreeName(name)) {
             return name;
         }
     }
@@ -103,7 +96,7 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
         if (attempt == kStartAttempts || !platform::isFile(archiverPath_)) {
             return {};
         }
-        Sleep(kStartRetryPauseMs);
+        platform::pause(kStartRetryPauseMs);
     }
     if (run.cutOff()) {
         platform::removeFile(output);

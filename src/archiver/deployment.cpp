@@ -3,27 +3,10 @@
 #include "archiver/command_line.h"
 #include "platform/file_io_win.h"
 
-#include <windows.h>
-
 namespace rr::archiver {
 
-namespace {
-
-constexpr DWORD kTempPathBuffer = 260;
-
-// GetTempPathA fills a buffer of spaces; when it writes nothing the spaces stay and make no
-// valid directory, so no work directory is made.
-std::string temporaryDirectory() {
-    std::string buffer(kTempPathBuffer, ' ');
-    buffer.push_back('\0');
-    GetTempPathA(kTempPathBuffer, buffer.data());
-    return buffer.substr(0, buffer.find('\0'));
-}
-
-} // namespace
-
 Deployment::Deployment(std::string_view image, const std::string& temporary)
-    : work_(temporary.empty() ? temporaryDirectory() : temporary) {
+    : work_(temporary.empty() ? platform::temporaryDirectory() : temporary) {
     if (image.empty() || work_.path().empty()) {
         return;
     }

@@ -124,4 +124,46 @@ bool removeFile(const std::string& name) {
     return GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+bool isFreeName(const std::string& name) {
+    return GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& name) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+std::string temporaryDirectory() {
+    // GetTempPathA fills a buffer of spaces; when it writes nothing the spaces stay and make
+    // no valid directory.
+    constexpr DWORD kBuffer = MAX_PATH;
+    std::string buffer(kBuffer, ' ');
+    buffer.push_back('\0');
+    GetTempPathA(kBuffer, buffer.data());
+    return buffer.substr(0, buffer.find('\0'));
+}
+
+std::string_view programResource(const char* name) {
+    HMODULE self = GetModuleHandleA(nullptr);
+    HRSRC found = FindResourceA(self, name, RT_RCDATA);
+    if (found == nullptr) {
+        return {};
+    }
+    HGLOBAL loaded = LoadResource(self, found);
+    DWORD size = SizeofResource(self, found);
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (bytes == nullptr || size == 0) {
+        return {};
+    }
+    return {static_cast<const char*>(bytes), size};
+}
+
+void pause(unsigned ms) {
+    Sleep(ms);
+}
+
 } // namespace rr::platform

@@ -4,7 +4,9 @@
 #include "platform/unique_handle_win.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,23 @@ std::string readFileWhenReleased(const std::string& name, std::size_t maxBytes =
 
 // True when a file (not a folder) stands under `name`.
 bool isFile(const std::string& name);
+
+// True only when the file system answers "not found" for `name`: a file pending deletion
+// still answers, with access denied, and its name is not free.
+bool isFreeName(const std::string& name);
+
+// The size of the file under `name`; nothing when it cannot be had.
+std::optional<std::uint64_t> fileSize(const std::string& name);
+
+// The user's temporary directory, ending in "\"; empty when Windows gives none.
+std::string temporaryDirectory();
+
+// The bytes of the running program's RCDATA resource `name`; empty when it carries none. A
+// loaded resource stays mapped for the life of the process.
+std::string_view programResource(const char* name);
+
+// Waits `ms` milliseconds.
+void pause(unsigned ms);
 
 // Removes the file if there is one; true when none is left under the name.
 bool removeFile(const std::string& name);

@@ -4,6 +4,7 @@
 // for the run's end, and the lists' cells to check.
 
 #include "app/rename_job.h"
+#include "app/rename_window.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
 #include "ui/window_test_support.h"
@@ -25,11 +26,7 @@ protected:
     explicit WindowRun(unsigned ansiCodePage = GetACP()) : job_(ansiCodePage) {}
 
     void SetUp() override {
-        ui::MainWindowHandlers handlers;
-        handlers.onRenamePressed = [this](ui::Units& units, ui::RunRequest request) {
-            job_.start(units, std::move(request));
-        };
-        main_ = ui::createMainWindow(GetModuleHandleA(nullptr), std::move(handlers));
+        main_ = app::createRenameWindow(GetModuleHandleA(nullptr), job_);
         ASSERT_NE(main_, nullptr);
         pumpPending();
     }
