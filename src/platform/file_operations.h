@@ -9,18 +9,16 @@
 
 namespace rr::platform {
 
-// Which file a path names, and what it looked like: the file identity (volume serial number
-// and file index) tells two names of one file apart from two files; size and write time tell
-// a file that changed.
+// Which file a path names, and what it looked like: the file's index on its volume tells two
+// names of one file apart from two files; size and write time tell a file that changed. The
+// run compares stamps of names in one folder only (an archive then and now, the archive and
+// the name it would take), which lie on one volume, so the index alone decides.
 struct FileStamp {
-    std::uint32_t volumeSerial = 0;
     std::uint64_t fileIndex = 0;
     std::uint64_t size = 0;
     std::uint64_t writeTime = 0;
 
-    bool sameFileAs(const FileStamp& other) const {
-        return volumeSerial == other.volumeSerial && fileIndex == other.fileIndex;
-    }
+    bool sameFileAs(const FileStamp& other) const { return fileIndex == other.fileIndex; }
     bool operator==(const FileStamp& other) const {
         return sameFileAs(other) && size == other.size && writeTime == other.writeTime;
     }

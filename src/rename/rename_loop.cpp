@@ -69,7 +69,7 @@ public:
     // The upper list's rows, counted as the loop began.
     int rows() const { return rows_; }
 
-    LoopTotals totals;
+    RunTotals totals;
 
 private:
     // The upper list does not change during a run: collection has ended, and 按钮2 takes no
@@ -156,9 +156,9 @@ private:
 
 } // namespace
 
-LoopTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
-                          platform::FileOperations& files, const std::string& suffixTest,
-                          const std::atomic<bool>* stop, int listingsAtOnce) {
+RunTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
+                         platform::FileOperations& files, const std::string& suffixTest,
+                         const std::atomic<bool>* stop, int listingsAtOnce) {
     Loop loop(view, lister, files, suffixTest, listingsAtOnce);
     for (int i = 1; i <= loop.rows(); ++i) {
         if (stop != nullptr && stop->load()) {

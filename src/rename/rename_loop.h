@@ -24,8 +24,8 @@ namespace rr::rename {
 // `files` must then allow calls from several threads at once. What the loop decides does not
 // change: each archive is stamped before it is listed, and acted on only while it still
 // bears that stamp.
-LoopTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
-                          platform::FileOperations& files, const std::string& suffixTest,
-                          const std::atomic<bool>* stop = nullptr, int listingsAtOnce = 0);
+RunTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
+                         platform::FileOperations& files, const std::string& suffixTest,
+                         const std::atomic<bool>* stop = nullptr, int listingsAtOnce = 0);
 
 } // namespace rr::rename

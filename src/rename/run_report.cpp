@@ -202,7 +202,7 @@ std::string setRow(const Verdict& verdict) {
 
 } // namespace
 
-void LoopTotals::count(Outcome outcome) {
+void RunTotals::count(Outcome outcome) {
     switch (outcome) {
     case Outcome::kNotArchive:
     case Outcome::kDealtWith:
@@ -253,7 +253,7 @@ void LoopTotals::count(Outcome outcome) {
     }
 }
 
-int LoopTotals::kept() const {
+int RunTotals::kept() const {
     return changed + unusablePath + unreadable + volumes + nameUnusable + takenByDifferent +
            takenInDoubt + notDeleted + renameRefused;
 }
@@ -271,7 +271,7 @@ std::vector<std::string> reportRows(const Verdict& verdict, const std::string& p
     return rows;
 }
 
-std::vector<std::string> summaryRows(const LoopTotals& totals) {
+std::vector<std::string> summaryRows(const RunTotals& totals) {
     auto counted = [](std::string_view what, int count) {
         return str(kSummaryGap) + str(what) + cp936::decimal(count) + str(kSummaryUnit);
     };

@@ -10,7 +10,7 @@
 
 namespace rr::rename {
 
-struct LoopTotals {
+struct RunTotals {
     int rows = 0;
     int renamed = 0;
     int deleted = 0;
@@ -37,6 +37,6 @@ std::vector<std::string> reportRows(const Verdict& verdict, const std::string& p
 
 // The rows after the last archive: the counts first, then, when any archive kept its name, the
 // reasons, each short enough to read without scrolling sideways.
-std::vector<std::string> summaryRows(const LoopTotals& totals);
+std::vector<std::string> summaryRows(const RunTotals& totals);
 
 } // namespace rr::rename

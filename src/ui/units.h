@@ -44,16 +44,11 @@ public:
 
     virtual int rowCount(UnitId list) = 0;
     virtual void deleteAllRows(UnitId list) = 0;
-    // Appends an empty row and gives its index, or -1 when no row can be added.
-    virtual int insertRow(UnitId list) = 0;
-    virtual void setCell(UnitId list, int row, int column, std::string_view text) = 0;
-    virtual std::string cell(UnitId list, int row, int column) = 0;
     // One column's cells of `count` rows from `firstRow` in one step; fewer where the list
     // ends.
     virtual std::vector<std::string> cells(UnitId list, int column, int firstRow, int count) = 0;
 
-    // Appends many filled rows in one step; the same as insertRow and two setCell calls per
-    // row, but one trip to the window's thread.
+    // Appends filled rows, in one trip to the window's thread.
     virtual void appendRows(UnitId list, const std::vector<Row>& rows) = 0;
 
     // A new text and appended rows may reach the screen a moment after the call returns (every

@@ -37,21 +37,6 @@ void VirtualList::deleteAll() {
     InvalidateRect(list_, nullptr, TRUE);
 }
 
-int VirtualList::insertRow() {
-    rows_.emplace_back();
-    updateCount();
-    return rowCount() - 1;
-}
-
-void VirtualList::setCell(int row, int column, std::string_view text) {
-    if (row < 0 || row >= rowCount() || (column != kNumberColumn && column != kPathColumn)) {
-        return;
-    }
-    Row& target = rows_[static_cast<std::size_t>(row)];
-    (column == kNumberColumn ? target.number : target.path) = std::string(text);
-    ListView_RedrawItems(list_, row, row);
-}
-
 std::string VirtualList::cell(int row, int column) const {
     const std::string* text = cellText(row, column);
     return text != nullptr ? *text : std::string();

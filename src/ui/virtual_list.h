@@ -26,8 +26,6 @@ public:
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     void deleteAll();
-    int insertRow();
-    void setCell(int row, int column, std::string_view text);
     std::string cell(int row, int column) const;
     void append(const std::vector<Row>& rows);
     void append(std::vector<Row>&& rows);

@@ -165,34 +165,6 @@ void WindowUnits::deleteAllRows(UnitId list) {
     });
 }
 
-int WindowUnits::insertRow(UnitId list) {
-    int row = -1;
-    onWindowThread(list, [&](MainWindowState& s) {
-        if (VirtualList* l = s.list(list)) {
-            row = l->insertRow();
-        }
-    });
-    return row;
-}
-
-void WindowUnits::setCell(UnitId list, int row, int column, std::string_view text) {
-    onWindowThread(list, [&](MainWindowState& s) {
-        if (VirtualList* l = s.list(list)) {
-            l->setCell(row, column, text);
-        }
-    });
-}
-
-std::string WindowUnits::cell(UnitId list, int row, int column) {
-    std::string result;
-    onWindowThread(list, [&](MainWindowState& s) {
-        if (VirtualList* l = s.list(list)) {
-            result = l->cell(row, column);
-        }
-    });
-    return result;
-}
-
 std::vector<std::string> WindowUnits::cells(UnitId list, int column, int firstRow, int count) {
     std::vector<std::string> result;
     if (firstRow < 0) {

@@ -38,9 +38,6 @@ public:
     void setEnabled(UnitId button, bool enabled) override;
     int rowCount(UnitId list) override;
     void deleteAllRows(UnitId list) override;
-    int insertRow(UnitId list) override;
-    void setCell(UnitId list, int row, int column, std::string_view text) override;
-    std::string cell(UnitId list, int row, int column) override;
     std::vector<std::string> cells(UnitId list, int column, int firstRow, int count) override;
     void appendRows(UnitId list, const std::vector<Row>& rows) override;
     void flush() override;

@@ -120,7 +120,6 @@ public:
             return std::nullopt;
         }
         platform::FileStamp s;
-        s.volumeSerial = 7;
         s.fileIndex = it->second.first;
         s.writeTime = writeTimes[it->second.first];
         s.size = contents[it->second.first].size();

@@ -335,7 +335,7 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
     FakeLister oneLister;
     makeFolder(oneUnits, oneFiles, oneLister);
     rr::app::UnitsRunView oneUnitsView(oneUnits);
-    rr::rename::LoopTotals one =
+    rr::rename::RunTotals one =
         rr::rename::renameArchives(oneUnitsView, oneLister, oneFiles, ".exe");
 
     for (int atOnce : {1, 2, 4}) {
@@ -348,7 +348,7 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
         LockedLister lockedLister(lister, lock);
         LockedFiles lockedFiles(files, lock);
         rr::app::UnitsRunView unitsView(units);
-        rr::rename::LoopTotals many = rr::rename::renameArchives(
+        rr::rename::RunTotals many = rr::rename::renameArchives(
             unitsView, lockedLister, lockedFiles, ".exe", nullptr, atOnce);
 
         EXPECT_EQ(units.paths(UnitId::超级列表框2), oneUnits.paths(UnitId::超级列表框2));
@@ -389,7 +389,7 @@ TEST(AheadRun, StopEndsAfterTheCurrentRow) {
         }
     };
     rr::app::UnitsRunView unitsView(units);
-    rr::rename::LoopTotals totals =
+    rr::rename::RunTotals totals =
         rr::rename::renameArchives(unitsView, lockedLister, lockedFiles, ".exe", &stop, 2);
     EXPECT_LE(totals.rows, 4);
     EXPECT_TRUE(files.has("D:\\g\\a30.rar"));

@@ -48,8 +48,8 @@ public:
         int n = static_cast<int>(units.rows[UnitId::超级列表框1].size()) + 1;
         units.rows[UnitId::超级列表框1].push_back({std::to_string(n), path});
     }
-    rr::rename::LoopTotals run(const std::string& suffix = ".exe",
-                               const std::atomic<bool>* stop = nullptr) {
+    rr::rename::RunTotals run(const std::string& suffix = ".exe",
+                              const std::atomic<bool>* stop = nullptr) {
         rr::app::UnitsRunView unitsView(units);
         return renameArchives(unitsView, lister, files, suffix, stop);
     }

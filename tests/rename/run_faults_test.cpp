@@ -326,7 +326,7 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
                                              deployment_.workDirectory());
     FaultingLister lister(inspector, at(kVictim), moment, strike);
     rr::platform::WindowsFileOperations files;
-    rr::rename::LoopTotals totals = rr::rename::renameArchives(unitsView, lister, files, ".exe");
+    rr::rename::RunTotals totals = rr::rename::renameArchives(unitsView, lister, files, ".exe");
     held.reset();
 
     EXPECT_EQ(lister.strikes(), moment == Moment::AfterCollection ? 0 : 1);
@@ -392,7 +392,7 @@ TEST(RunFaultsOfAMoment, AnArchiveHeldAMomentAfterItsListingIsStillRenamed) {
     FaultingLister lister(inspector, victim, Moment::AfterListing, hold);
     rr::platform::WindowsFileOperations files;
     rr::app::UnitsRunView unitsView(units);
-    rr::rename::LoopTotals totals = rr::rename::renameArchives(unitsView, lister, files, ".exe");
+    rr::rename::RunTotals totals = rr::rename::renameArchives(unitsView, lister, files, ".exe");
     releaser.join();
 
     EXPECT_EQ(totals.renamed, 1);

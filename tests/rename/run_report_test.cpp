@@ -5,9 +5,9 @@
 namespace {
 
 using rr::platform::HolderKind;
-using rr::rename::LoopTotals;
 using rr::rename::Outcome;
 using rr::rename::reportRows;
+using rr::rename::RunTotals;
 using rr::rename::summaryRows;
 using rr::rename::Verdict;
 
@@ -65,7 +65,7 @@ TEST(RunReport, RowsSayWhatHappenedBeforeThePath) {
 }
 
 TEST(RunReport, SummaryCountsEachFateAndNamesOnlyReasonsThatOccurred) {
-    LoopTotals totals;
+    RunTotals totals;
     for (Outcome o :
          {Outcome::kRenamed, Outcome::kRenamed, Outcome::kDeletedDuplicate, Outcome::kNoMatch,
           Outcome::kNotArchive, Outcome::kDealtWith, Outcome::kSetNotWhole, Outcome::kTakenInDoubt,
@@ -79,7 +79,7 @@ TEST(RunReport, SummaryCountsEachFateAndNamesOnlyReasonsThatOccurred) {
             "完成：改名 2 个，删除重复 1 个，保留原名 5 个，已是新名称 1 个，已不在原处 1 个，"
             "无匹配文件 1 个。",
             "保留原名的原因：无法确认相同 2，分卷 1，处理期间被改动 1，文件名或路径无法处理 1。"}));
-    EXPECT_EQ(summaryRows(LoopTotals{}),
+    EXPECT_EQ(summaryRows(RunTotals{}),
               std::vector<std::string>{"完成：改名 0 个，删除重复 0 个，无匹配文件 0 个。"});
 }
 

@@ -72,11 +72,7 @@ protected:
     }
     Names column(ui::UnitId list, int col) {
         ui::Units& units = ui::unitsOf(main_);
-        Names cells;
-        for (int row = 0; row < units.rowCount(list); ++row) {
-            cells.push_back(units.cell(list, row, col));
-        }
-        return cells;
+        return units.cells(list, col, 0, units.rowCount(list));
     }
 
     TempFolder folder_;

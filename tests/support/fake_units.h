@@ -34,15 +34,7 @@ public:
     }
     int rowCount(ui::UnitId list) override { return static_cast<int>(rows[list].size()); }
     void deleteAllRows(ui::UnitId list) override { rows[list].clear(); }
-    int insertRow(ui::UnitId list) override {
-        rows[list].push_back({});
-        return static_cast<int>(rows[list].size()) - 1;
-    }
-    void setCell(ui::UnitId list, int row, int column, std::string_view text) override {
-        auto& r = rows[list].at(static_cast<std::size_t>(row));
-        (column == 0 ? r.number : r.path) = std::string(text);
-    }
-    std::string cell(ui::UnitId list, int row, int column) override {
+    std::string cell(ui::UnitId list, int row, int column) {
         const auto& r = rows[list].at(static_cast<std::size_t>(row));
         return column == 0 ? r.number : r.path;
     }

@@ -95,11 +95,7 @@ protected:
 
     std::vector<std::string> column(UnitId list, int col) {
         rr::ui::Units& units = rr::ui::unitsOf(main_);
-        std::vector<std::string> cells;
-        for (int row = 0; row < units.rowCount(list); ++row) {
-            cells.push_back(units.cell(list, row, col));
-        }
-        return cells;
+        return units.cells(list, col, 0, units.rowCount(list));
     }
 
     rr::app::RenameJob job_;
@@ -286,10 +282,9 @@ TEST_F(MainWindowTest, UnitOperationsFromAWorkerThread) {
     int row = -2;
     std::thread worker([&] {
         units.setText(UnitId::标签3, "正在修改第1个文件名称。");
-        row = units.insertRow(UnitId::超级列表框2);
-        units.setCell(UnitId::超级列表框2, row, 0, "1");
-        units.setCell(UnitId::超级列表框2, row, 1, std::string(5000, 'p'));
-        read = units.cell(UnitId::超级列表框2, row, 1);
+        units.appendRows(UnitId::超级列表框2, {{"1", std::string(5000, 'p')}});
+        row = units.rowCount(UnitId::超级列表框2) - 1;
+        read = units.cells(UnitId::超级列表框2, 1, row, 1).at(0);
         units.flush();
         done = true;
     });
@@ -298,7 +293,9 @@ TEST_F(MainWindowTest, UnitOperationsFromAWorkerThread) {
     EXPECT_EQ(row, 0);
     EXPECT_EQ(read.size(), 5000u) << "a cell comes back whole, however long";
     EXPECT_EQ(windowText(unit(UnitId::标签3)), "正在修改第1个文件名称。");
-    EXPECT_EQ(ListView_GetItemCount(unit(UnitId::超级列表框2)), 1);
+    // The list's own row count follows within a moment.
+    EXPECT_TRUE(rr::test::pumpUntil(
+        [this] { return ListView_GetItemCount(unit(UnitId::超级列表框2)) == 1; }));
 }
 
 TEST_F(MainWindowTest, AWorkersTextsAndRowsShowWithoutItWaiting) {
