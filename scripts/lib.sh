@@ -113,8 +113,8 @@ rr_wine_env() {
     # One virtual desktop for every program of the prefix: Wine draws the window frames itself
     # and never waits for a window manager, which Xvfb does not have.
     if [ ! -f "$WINEPREFIX/.rr-desktop" ]; then
-        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+        "$RR_ROOT/scripts/wine-run" "$WINEPREFIX" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+        "$RR_ROOT/scripts/wine-run" "$WINEPREFIX" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
         touch "$WINEPREFIX/.rr-desktop"
     fi
 }
@@ -127,7 +127,7 @@ rr_wineserver_start() {
     wineserver -k 2>/dev/null || true
     wineserver -w
     wineserver -p
-    LC_ALL=zh_CN.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    "$RR_ROOT/scripts/wine-run" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 rr_wineserver_stop() { wineserver -k 2>/dev/null || true; }
 
