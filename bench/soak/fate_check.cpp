@@ -125,10 +125,11 @@ std::optional<std::string> expectedRow(const Tree& tree, const Expected& e) {
         }
         return std::string(rr::rename::kSetRenamedStart) + std::to_string(e.setVolumes) +
                std::string(rr::rename::kSetRenamedMiddle) + e.newName +
-               std::string(rr::rename::kSetRenamedEnd) + path;
+               std::string(rr::rename::kSetRenamedEnd) + std::string(rr::rename::kBeforePath) +
+               path;
     }
     return std::string(rr::rename::kRenamedStart) + e.newName +
-           std::string(rr::rename::kRenamedEnd) + path;
+           std::string(rr::rename::kBeforePath) + path;
 }
 
 } // namespace

@@ -28,8 +28,6 @@ int listingsAtOnce() {
                                        kMostListingsAtOnce));
 }
 
-constexpr char kRunCutShortText[] = "运行中途出错（内存不足），已经停止；未处理的文件保持原样。";
-
 // After collection, which empties the lower list, so the word stays in view for the run.
 void tellArchiverMissing(ui::Units& units) {
     constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
@@ -40,7 +38,10 @@ void tellArchiverMissing(ui::Units& units) {
 // Telling may fail as the run did; the window still hears of the end.
 void tellRunCutShort(ui::Units& units) noexcept {
     try {
-        units.setText(ui::UnitId::标签3, kRunCutShortText);
+        units.setText(ui::UnitId::标签3, std::string(rename::kRunCutShortLabel));
+        constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
+        units.appendRows(kList, {ui::Row{cp936::decimal(units.rowCount(kList) + 1),
+                                         std::string(rename::kRunCutShort)}});
     } catch (...) {
     }
 }

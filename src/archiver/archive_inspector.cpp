@@ -116,6 +116,8 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
     platform::removeFile(output);
     if (listing.result == kNoListing && listing.failure == ListingFailure::kUnreadable) {
         listing.failure = failureOfExitCode(run.exitCode);
+    } else if (listing.result != kNoListing && run.exitCode != myrar::kExitOk) {
+        listing.endedWith = failureOfExitCode(run.exitCode);
     }
     return listing;
 }

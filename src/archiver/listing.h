@@ -48,6 +48,10 @@ struct Listing {
     int result = kNoListing;
     std::vector<ListedEntry> entries;
     ListingFailure failure = ListingFailure::kNoArchiver;
+    // How the archiver ended a listing it did write: kNone when cleanly, otherwise why it
+    // stopped (kDamaged for an archive cut short or corrupt after its last listed entry). The
+    // entries are then the archive's as far as they go.
+    ListingFailure endedWith = ListingFailure::kNone;
     // What the archive line says of the archive.
     bool isVolume = false;
     bool isSolid = false;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace rr::platform {
@@ -28,19 +30,75 @@ std::uint64_t joined(DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-// Shared for reading only: no one may write the file while it is compared.
+// Shared for reading only: no one may write or delete the file while it is open. A reparse
+// point is opened itself, never followed, so what is compared is what stands under the name.
 UniqueHandle openForComparing(const std::string& path) {
-    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return UniqueHandle(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-std::optional<std::uint64_t> sizeOf(const UniqueHandle& file) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
+// The file index on its volume (FILE_INTERNAL_INFORMATION), which winternl.h does not name.
+std::optional<std::uint64_t> fileIndexOf(HANDLE file) {
+    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+    LARGE_INTEGER index{};
+    IO_STATUS_BLOCK status{};
+    if (!NT_SUCCESS(NtQueryInformationFile(file, &status, &index, sizeof(index),
+                                           kFileInternalInformation))) {
         return std::nullopt;
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    return static_cast<std::uint64_t>(index.QuadPart);
 }
+
+struct OpenedFile {
+    DWORD attributes = 0;
+    rename::FileStamp stamp;
+};
+
+// What an open handle tells of its file; nothing when any of it could not be had.
+std::optional<OpenedFile> describe(HANDLE file) {
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    std::optional<std::uint64_t> index = fileIndexOf(file);
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) ||
+        !index) {
+        return std::nullopt;
+    }
+    OpenedFile opened;
+    opened.attributes = basic.FileAttributes;
+    if (standard.Directory) {
+        opened.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    }
+    opened.stamp.fileIndex = *index;
+    opened.stamp.size =
+        joined(static_cast<DWORD>(standard.EndOfFile.HighPart), standard.EndOfFile.LowPart);
+    opened.stamp.writeTime =
+        joined(static_cast<DWORD>(basic.LastWriteTime.HighPart), basic.LastWriteTime.LowPart);
+    return opened;
+}
+
+// What stands under a name, told from its attributes alone: a folder or a link is no copy
+// whatever it holds.
+std::optional<rename::HolderKind> notAPlainFile(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return rename::HolderKind::kLink;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return rename::HolderKind::kFolder;
+    }
+    return std::nullopt;
+}
+
+// The holder, open and refusing writes and deletion, for as long as the archive it proves a
+// copy of is being deleted.
+class HeldFile : public rename::HeldCopy {
+public:
+    explicit HeldFile(UniqueHandle file) : file_(std::move(file)) {}
+
+private:
+    UniqueHandle file_;
+};
 
 // Reads exactly `count` bytes; a file that ends sooner has changed since its size was taken.
 bool readExactly(const UniqueHandle& file, char* into, DWORD count) {
@@ -71,25 +129,11 @@ std::optional<rename::FileStamp> WindowsFileOperations::stamp(const std::string&
     // the archive and the name it would take), which lie on one volume, so the index decides;
     // a name linked to another volume could at worst look like the archive itself, which
     // leaves the archive as it is.
-    // The file's index on its volume (FILE_INTERNAL_INFORMATION), which winternl.h does not name.
-    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
-    FILE_BASIC_INFO basic;
-    FILE_STANDARD_INFO standard;
-    LARGE_INTEGER index{};
-    IO_STATUS_BLOCK status{};
-    if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof(basic)) ||
-        !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof(standard)) ||
-        !NT_SUCCESS(NtQueryInformationFile(file.get(), &status, &index, sizeof(index),
-                                           kFileInternalInformation)) ||
-        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || standard.Directory) {
+    std::optional<OpenedFile> opened = describe(file.get());
+    if (!opened || (opened->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return std::nullopt;
     }
-    rename::FileStamp s;
-    s.fileIndex = static_cast<std::uint64_t>(index.QuadPart);
-    s.size = joined(static_cast<DWORD>(standard.EndOfFile.HighPart), standard.EndOfFile.LowPart);
-    s.writeTime =
-        joined(static_cast<DWORD>(basic.LastWriteTime.HighPart), basic.LastWriteTime.LowPart);
-    return s;
+    return opened->stamp;
 }
 
 rename::PathState WindowsFileOperations::lookUp(const std::string& path) {
@@ -106,34 +150,58 @@ rename::PathState WindowsFileOperations::lookUp(const std::string& path) {
     return rename::PathState::kUnknown;
 }
 
-rename::Sameness WindowsFileOperations::compareContents(const std::string& first,
-                                                        const std::string& second) {
-    UniqueHandle a = openForComparing(first);
-    UniqueHandle b = openForComparing(second);
-    if (!a.valid() || !b.valid()) {
-        return rename::Sameness::kUnreadable;
+rename::HolderCheck WindowsFileOperations::checkHolder(const std::string& archive,
+                                                       const rename::FileStamp& archiveStamp,
+                                                       const std::string& holder) {
+    using rename::HolderKind;
+    // The holder is opened first and described through its handle: what is compared is what
+    // stands under the name from then on.
+    UniqueHandle held = openForComparing(holder);
+    if (!held.valid()) {
+        DWORD attributes = GetFileAttributesA(holder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (std::optional<HolderKind> kind = notAPlainFile(attributes)) {
+                return {*kind, nullptr};
+            }
+        }
+        return {HolderKind::kUnreadable, nullptr};
     }
-    std::optional<std::uint64_t> sizeA = sizeOf(a);
-    std::optional<std::uint64_t> sizeB = sizeOf(b);
-    if (!sizeA || !sizeB) {
-        return rename::Sameness::kUnreadable;
+    std::optional<OpenedFile> holderFile = describe(held.get());
+    if (!holderFile) {
+        return {HolderKind::kUnreadable, nullptr};
     }
-    if (*sizeA != *sizeB) {
-        return rename::Sameness::kDifferent;
+    if (std::optional<HolderKind> kind = notAPlainFile(holderFile->attributes)) {
+        return {*kind, nullptr};
+    }
+    UniqueHandle own = openForComparing(archive);
+    std::optional<OpenedFile> archiveFile =
+        own.valid() ? describe(own.get()) : std::optional<OpenedFile>();
+    if (!archiveFile) {
+        return {HolderKind::kUnreadable, nullptr};
+    }
+    if (archiveFile->stamp != archiveStamp || notAPlainFile(archiveFile->attributes)) {
+        return {HolderKind::kArchiveChanged, nullptr};
+    }
+    if (holderFile->stamp.sameFileAs(archiveFile->stamp)) {
+        return {HolderKind::kSelf, nullptr};
+    }
+    const std::uint64_t size = archiveFile->stamp.size;
+    if (holderFile->stamp.size != size) {
+        return {HolderKind::kDifferent, nullptr};
     }
     std::vector<char> chunkA(kCompareChunk);
     std::vector<char> chunkB(kCompareChunk);
-    for (std::uint64_t left = *sizeA; left > 0;) {
+    for (std::uint64_t left = size; left > 0;) {
         DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(left, kCompareChunk));
-        if (!readExactly(a, chunkA.data(), count) || !readExactly(b, chunkB.data(), count)) {
-            return rename::Sameness::kUnreadable;
+        if (!readExactly(own, chunkA.data(), count) || !readExactly(held, chunkB.data(), count)) {
+            return {HolderKind::kUnreadable, nullptr};
         }
         if (std::memcmp(chunkA.data(), chunkB.data(), count) != 0) {
-            return rename::Sameness::kDifferent;
+            return {HolderKind::kDifferent, nullptr};
         }
         left -= count;
     }
-    return rename::Sameness::kSame;
+    return {HolderKind::kCopy, std::make_unique<HeldFile>(std::move(held))};
 }
 
 bool WindowsFileOperations::rename(const std::string& from, const std::string& to) {

@@ -12,7 +12,9 @@ class WindowsFileOperations : public rename::FileOperations {
 public:
     std::optional<rename::FileStamp> stamp(const std::string& path) override;
     rename::PathState lookUp(const std::string& path) override;
-    rename::Sameness compareContents(const std::string& first, const std::string& second) override;
+    rename::HolderCheck checkHolder(const std::string& archive,
+                                    const rename::FileStamp& archiveStamp,
+                                    const std::string& holder) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool recycle(const std::string& path) override;
 };

@@ -1,6 +1,7 @@
 #include "rename/collection.h"
 
 #include "platform/cp936_text.h"
+#include "rename/run_texts.h"
 
 #include <string>
 #include <vector>
@@ -10,10 +11,6 @@ namespace rr::rename {
 namespace {
 
 using ui::UnitId;
-
-const char kCountCaption[] = "文件数量：";
-const char kNoDirectory[] = "未选择目录：请先点击“浏览...”选择要处理的目录。";
-const char kBadDirectory[] = "目录路径无效，未处理任何文件：";
 
 void fillUpperList(ui::Units& units, std::vector<std::string>& found) {
     std::vector<ui::Row> batch;
@@ -63,15 +60,16 @@ std::size_t collectArchives(ui::Units& units, DirectoryLister& lister,
     }
     std::vector<std::string> found;
     std::size_t count = scanDirectory(root, lister, found, stop);
-    units.setText(UnitId::标签2, kCountCaption + cp936::decimal(static_cast<long long>(count)));
+    units.setText(UnitId::标签2,
+                  std::string(kCountCaption) + cp936::decimal(static_cast<long long>(count)));
     units.deleteAllRows(UnitId::超级列表框1);
     units.deleteAllRows(UnitId::超级列表框2);
     if (typed.empty()) {
         // An empty box must never widen the walk to the current drive; say why nothing came,
         // numbered like every row of the list, so the rows that follow count on from it.
-        units.appendRows(UnitId::超级列表框2, {{"1", kNoDirectory}});
+        units.appendRows(UnitId::超级列表框2, {{"1", std::string(kNoDirectory)}});
     } else if (root.empty()) {
-        units.appendRows(UnitId::超级列表框2, {{"1", kBadDirectory + typed}});
+        units.appendRows(UnitId::超级列表框2, {{"1", std::string(kBadDirectory) + typed}});
     }
     fillUpperList(units, found);
     return count;

@@ -122,13 +122,4 @@ void ListingAhead::lookAt(Job& job) {
     }
 }
 
-archiver::Listing AheadFirstLister::list(const std::string& path) {
-    if (std::optional<FileStamp> now = files_.stamp(path)) {
-        if (std::optional<archiver::Listing> listing = ahead_.listedAhead(path, *now)) {
-            return std::move(*listing);
-        }
-    }
-    return lister_.list(path);
-}
-
 } // namespace rr::rename

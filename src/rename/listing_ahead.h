@@ -86,18 +86,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// The lister for the loop's listings other than each row's own (a set's later volumes, the
-// file holding a taken name): one listed ahead, and unchanged since, is not listed again.
-class AheadFirstLister : public archiver::ArchiveLister {
-public:
-    AheadFirstLister(ListingAhead& ahead, archiver::ArchiveLister& lister, FileOperations& files)
-        : ahead_(ahead), lister_(lister), files_(files) {}
-    archiver::Listing list(const std::string& path) override;
-
-private:
-    ListingAhead& ahead_;
-    archiver::ArchiveLister& lister_;
-    FileOperations& files_;
-};
-
 } // namespace rr::rename

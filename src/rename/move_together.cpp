@@ -12,6 +12,9 @@ MovesOutcome moveTogether(FileOperations& files, const std::vector<Move>& moves)
             return outcome;
         }
     }
+    // Room for every file that might not come back, made before anything moves: the undo
+    // must not fail for want of memory halfway.
+    outcome.stranded.reserve(moves.size());
     std::size_t moved = 0;
     while (moved < moves.size() && files.rename(moves[moved].from, moves[moved].to)) {
         ++moved;

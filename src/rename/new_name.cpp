@@ -102,4 +102,43 @@ std::string directoryOf(std::string_view path) {
     return std::string(path.substr(0, cut + 1));
 }
 
+std::string fileNameOf(std::string_view path) {
+    return std::string(path.substr(directoryOf(path).size()));
+}
+
+NameSearch findNewName(const std::vector<const archiver::ListedEntry*>& entries,
+                       std::string_view directory, std::string_view suffixTest) {
+    NameSearch search;
+    for (const archiver::ListedEntry* entry : entries) {
+        if (!cp936::endsWith(entry->name, suffixTest, cp936::Case::IgnoreAscii)) {
+            continue;
+        }
+        std::optional<std::string> name =
+            newArchiveName(entryFileName(entry->name), suffixTest.size());
+        const bool plain = name && isPlainFileName(*name) && !directory.empty();
+        if (!plain || directory.size() + name->size() >= kMaxPath) {
+            if (!search.anyMatched) {
+                search.problem = plain ? NameProblem::kTooLong : NameProblem::kCharacters;
+            }
+            search.anyMatched = true;
+            continue;
+        }
+        search.anyMatched = true;
+        search.name = std::move(name);
+        return search;
+    }
+    return search;
+}
+
+PathProblem pathProblem(std::string_view path) {
+    // "?" is below every trail byte, so it never stands inside a two-byte character.
+    if (path.find('?') != std::string_view::npos) {
+        return PathProblem::kUnshownName;
+    }
+    if (path.size() >= kMaxPath) {
+        return PathProblem::kTooLong;
+    }
+    return PathProblem::kNone;
+}
+
 } // namespace rr::rename

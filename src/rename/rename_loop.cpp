@@ -1,11 +1,11 @@
 #include "rename/rename_loop.h"
 
 #include "platform/cp936_text.h"
-#include "rename/duplicate_rule.h"
+#include "rename/inspection.h"
 #include "rename/listing_ahead.h"
 #include "rename/new_name.h"
-#include "rename/volume_set_report.h"
-#include "rename/volume_set_step.h"
+#include "rename/row_units.h"
+#include "rename/unit_decision.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,22 +23,20 @@ constexpr int kPathColumn = 1;
 // cost the run a millisecond each time the window was busy drawing.
 constexpr int kPathsPerTrip = 1000;
 
-using NameSearch = VolumeSets::NameSearch;
-
 bool isArchivePath(const std::string& path) {
     return cp936::endsWith(path, kArchiveExtension, Case::IgnoreAscii);
 }
 
-HolderKin asHolderKin(Kinship kinship) {
-    switch (kinship) {
-    case Kinship::kDuplicate:
-        return HolderKin::kDuplicate;
-    case Kinship::kDifferent:
-        return HolderKin::kDifferent;
-    case Kinship::kInDoubt:
+Verdict pathVerdict(PathProblem problem) {
+    switch (problem) {
+    case PathProblem::kUnshownName:
+        return Outcome::kUnshownName;
+    case PathProblem::kTooLong:
+        return Outcome::kPathTooLong;
+    case PathProblem::kNone:
         break;
     }
-    return HolderKin::kInDoubt;
+    return Outcome::kNotArchive;
 }
 
 class Loop {
@@ -47,42 +45,34 @@ public:
     // loop's rows follow them.
     Loop(ui::Units& units, archiver::ArchiveLister& lister, FileOperations& files,
          const std::string& suffixTest, int listingsAtOnce)
-        : units_(units), lister_(lister), files_(files), suffixTest_(suffixTest),
+        : units_(units), files_(files), suffixTest_(suffixTest),
           reported_(units.rowCount(UnitId::超级列表框2)),
           rows_(units.rowCount(UnitId::超级列表框1)), rowsAhead_(listingsAtOnce),
-          ahead_(lister, files, isArchivePath, listingsAtOnce), aheadFirst_(ahead_, lister, files),
-          sets_(
-              files, aheadFirst_,
-              [this](const std::string& firstVolumePath, const archiver::Listing& entries) {
-                  return nameFromEntries(firstVolumePath, entries);
-              },
-              [this](const SetVolume& volume, const std::string& holderPath) {
-                  return judgeHolder(volume, holderPath);
-              }) {}
+          ahead_(lister, files, isArchivePath, listingsAtOnce), looks_(files, lister, &ahead_),
+          rowUnits_(files, looks_) {}
 
     void row(int number) {
         units_.setText(UnitId::标签3, std::string(kProgressStart) + cp936::decimal(number) +
                                           std::string(kProgressEnd));
         announceThrough(number + rowsAhead_);
         ListedAhead found = ahead_.take();
-        const std::string& path = found.path;
         // Its file went with its set, renamed or kept whole at the set's first volume.
-        if (sets_.isDealtWith(path)) {
+        if (rowUnits_.isDealtWith(found.path)) {
             return;
         }
-        setRows_.reset();
-        Action action = actOn(found);
-        totals.count(action.outcome);
-        if (setRows_) {
-            for (const std::string& text : *setRows_) {
-                report(text);
-            }
-            return;
-        }
-        report(reportText(action, path));
+        const std::string path = found.path;
+        tell(actOn(std::move(found)), path);
     }
 
-    void summarize() { report(summaryText(totals)); }
+    // Later volumes whose set no row took, then the summary.
+    void summarize() {
+        for (const auto& [verdict, path] : rowUnits_.leftOver()) {
+            tell(verdict, path);
+        }
+        for (const std::string& text : summaryRows(totals)) {
+            report(text);
+        }
+    }
 
     // The upper list's rows, counted as the loop began.
     int rows() const { return rows_; }
@@ -109,156 +99,56 @@ private:
         }
     }
 
-    Action actOn(ListedAhead& found) {
-        const std::string& path = found.path;
-        if (!isArchivePath(path)) {
-            return {};
+    Verdict actOn(ListedAhead found) {
+        if (!isArchivePath(found.path)) {
+            return Outcome::kNotArchive;
         }
-        // Stamped before it is listed, whether ahead or now, so the listing is of the file the
-        // stamp names.
-        std::optional<FileStamp> before = found.lookedAt ? found.stamp : files_.stamp(path);
-        // A row whose file vanished since collection is passed over.
-        if (!before) {
-            return Outcome::kPassedOver;
+        if (PathProblem problem = pathProblem(found.path); problem != PathProblem::kNone) {
+            return pathVerdict(problem);
         }
-        archiver::Listing listing = found.lookedAt ? std::move(found.listing) : lister_.list(path);
-        if (listing.result == archiver::kNoListing) {
-            return unreadable(path, *before, listing.failure);
+        std::optional<Member> row = looks_.lookAt(std::move(found));
+        if (!row) {
+            return Outcome::kVanished;
         }
-        // A volume is renamed only with its whole set, after the entries of all its volumes:
-        // alone it would break the set.
-        if (listing.isVolume) {
-            return actOnVolume(path, *before, std::move(listing));
+        if (row->listing.result == archiver::kNoListing) {
+            return unreadable(*row);
         }
-        NameSearch search = nameFromEntries(path, listing);
-        if (!search.name) {
-            return search.anyMatched ? Outcome::kNameUnusable : Outcome::kNoMatch;
+        RowUnits::Formed formed = rowUnits_.form(std::move(*row));
+        if (!formed.unit) {
+            return formed.verdict;
         }
-        return moveOrRecycle(path, *before, listing, *search.name);
+        return decide(*formed.unit, suffixTest_, files_, looks_);
     }
 
-    Action actOnVolume(const std::string& path, const FileStamp& before,
-                       archiver::Listing listing) {
-        SetAction set = sets_.actOn(path, before, std::move(listing));
-        setRows_ = setReportRows(set, path);
-        return set.outcome;
-    }
-
-    // The duplicate rule of a single archive, applied to one volume and the file holding its
-    // new name.
-    HolderKin judgeHolder(const SetVolume& volume, const std::string& holderPath) {
-        std::optional<FileStamp> holder = files_.stamp(holderPath);
-        if (!holder) {
-            return files_.lookUp(holderPath) == PathState::kDirectory ? HolderKin::kDifferent
-                                                                      : HolderKin::kInDoubt;
-        }
-        return asHolderKin(judgeTakenName({volume.path, volume.stamp}, volume.listing,
-                                          {holderPath, *holder}, files_, aheadFirst_));
-    }
-
-    // Only an archive still as it was listed is told of; one that vanished or changed
-    // meanwhile failed for that reason, not its own.
-    Action unreadable(const std::string& path, const FileStamp& before,
-                      archiver::ListingFailure failure) {
-        std::optional<FileStamp> now = files_.stamp(path);
-        if (!now || *now != before) {
-            return Outcome::kPassedOver;
-        }
-        return Action::unreadable(failure);
-    }
-
-    // The first matching entry that gives a plain file name in the archive's own directory
-    // decides; one that gives no usable name (a device name, a character a name cannot hold,
-    // a path too long) is passed over for the next.
-    NameSearch nameFromEntries(const std::string& path, const archiver::Listing& listing) const {
-        NameSearch search;
-        const std::string directory = directoryOf(path);
-        for (const archiver::ListedEntry& entry : listing.entries) {
-            if (!cp936::endsWith(entry.name, suffixTest_, Case::IgnoreAscii)) {
-                continue;
-            }
-            search.anyMatched = true;
-            std::optional<std::string> name =
-                newArchiveName(entryFileName(entry.name), suffixTest_.size());
-            if (!name || !isPlainFileName(*name) || directory.empty() ||
-                directory.size() + name->size() >= kMaxPath) {
-                continue;
-            }
-            search.name = std::move(name);
-            return search;
-        }
-        return search;
-    }
-
-    Action moveOrRecycle(const std::string& path, const FileStamp& before,
-                         const archiver::Listing& listing, const std::string& name) {
-        const std::string newPath = directoryOf(path) + name;
-        // The archive must still be the file that was listed.
-        std::optional<FileStamp> now = files_.stamp(path);
-        if (!now || *now != before) {
-            return Outcome::kPassedOver;
-        }
-        // The new path may be another name of the archive itself (another letter case, its
-        // short name): never delete an archive because of itself.
-        std::optional<FileStamp> holder = files_.stamp(newPath);
-        if (holder && holder->sameFileAs(*now)) {
-            return Outcome::kAlreadyNamed;
-        }
-        switch (files_.lookUp(newPath)) {
-        case PathState::kFree:
-            if (files_.rename(path, newPath)) {
-                return Action::renamedTo(name);
-            }
-            return Outcome::kRenameRefused;
-        case PathState::kDirectory:
-            return Outcome::kTakenByDifferent;
-        case PathState::kUnknown:
-            return Outcome::kTakenInDoubt;
-        case PathState::kFile:
+    // Only an archive still as it was listed is told of as unreadable; one that vanished or
+    // changed meanwhile failed for that reason, not its own.
+    Verdict unreadable(const Member& row) {
+        switch (looks_.since(row)) {
+        case Inspection::Since::kGone:
+            return Outcome::kVanished;
+        case Inspection::Since::kChanged:
+            return Outcome::kChanged;
+        case Inspection::Since::kUnchanged:
             break;
         }
-        if (!holder) {
-            return Outcome::kTakenInDoubt;
-        }
-        return recycleDuplicate({path, *now}, listing, {newPath, *holder});
+        Verdict verdict(Outcome::kUnreadable);
+        verdict.failure = row.listing.failure;
+        return verdict;
     }
 
-    Action recycleDuplicate(const StampedFile& archive, const archiver::Listing& listing,
-                            const StampedFile& holder) {
-        switch (judgeTakenName(archive, listing, holder, files_, aheadFirst_)) {
-        case Kinship::kDifferent:
-            return Outcome::kTakenByDifferent;
-        case Kinship::kInDoubt:
-            return Outcome::kTakenInDoubt;
-        case Kinship::kDuplicate:
-            break;
+    void tell(const Verdict& verdict, const std::string& path) {
+        totals.count(verdict.outcome);
+        for (const std::string& text : reportRows(verdict, path)) {
+            report(text);
         }
-        // Both must still be the files that were compared: the copy is what keeps the
-        // archive's content once it is gone.
-        if (!isUnchanged(archive) || !isUnchanged(holder)) {
-            return Outcome::kTakenInDoubt;
-        }
-        if (files_.recycle(archive.path) && files_.lookUp(archive.path) == PathState::kFree) {
-            return Outcome::kDeletedDuplicate;
-        }
-        return Outcome::kDuplicateNotDeleted;
-    }
-
-    bool isUnchanged(const StampedFile& file) {
-        std::optional<FileStamp> now = files_.stamp(file.path);
-        return now && *now == file.stamp;
     }
 
     void report(const std::string& text) {
-        if (text.empty()) {
-            return;
-        }
         ++reported_;
         units_.appendRows(UnitId::超级列表框2, {{cp936::decimal(reported_), text}});
     }
 
     ui::Units& units_;
-    archiver::ArchiveLister& lister_;
     FileOperations& files_;
     const std::string& suffixTest_;
     int reported_;
@@ -273,10 +163,8 @@ private:
     int announced_ = 0;
     // Its destructor waits for the listings still running ahead.
     ListingAhead ahead_;
-    AheadFirstLister aheadFirst_;
-    VolumeSets sets_;
-    // The rows of the set the current row's volume belongs to, when it is a volume.
-    std::optional<std::vector<std::string>> setRows_;
+    Inspection looks_;
+    RowUnits rowUnits_;
 };
 
 } // namespace

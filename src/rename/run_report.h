@@ -1,32 +1,14 @@
 #pragma once
-// The row that tells the user what became of a single archive, and the run's summary row.
+// The rows that tell the user what became of each unit, worded by its size (one archive, or a
+// volume set as a whole), and the run's summary row.
 
-#include "archiver/listing.h"
 #include "rename/outcome.h"
+#include "rename/verdict.h"
 
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace rr::rename {
-
-struct Action {
-    // An outcome alone is an action: most tell nothing more.
-    Action(Outcome what = Outcome::kNotArchive) : outcome(what) {}
-    static Action renamedTo(std::string name) {
-        Action action(Outcome::kRenamed);
-        action.newName = std::move(name);
-        return action;
-    }
-    static Action unreadable(archiver::ListingFailure why) {
-        Action action(Outcome::kUnreadable);
-        action.failure = why;
-        return action;
-    }
-
-    Outcome outcome;
-    std::string newName;                                                // kRenamed
-    archiver::ListingFailure failure = archiver::ListingFailure::kNone; // kUnreadable
-};
 
 struct LoopTotals {
     int rows = 0;
@@ -34,6 +16,9 @@ struct LoopTotals {
     int deleted = 0;
     int alreadyNamed = 0;
     int noMatch = 0;
+    int vanished = 0;
+    int changed = 0;
+    int unusablePath = 0;
     int unreadable = 0;
     int volumes = 0;
     int nameUnusable = 0;
@@ -46,9 +31,12 @@ struct LoopTotals {
     int kept() const;
 };
 
-// The lower list's text for one archive, or empty text when there is nothing to tell.
-std::string reportText(const Action& action, const std::string& path);
+// The lower list's rows for one verdict about the unit at `path`: none when there is nothing
+// to tell, and one more for each volume a failed undo left under its new name.
+std::vector<std::string> reportRows(const Verdict& verdict, const std::string& path);
 
-std::string summaryText(const LoopTotals& totals);
+// The rows after the last archive: the counts first, then, when any archive kept its name, the
+// reasons, each short enough to read without scrolling sideways.
+std::vector<std::string> summaryRows(const LoopTotals& totals);
 
 } // namespace rr::rename

@@ -1,7 +1,5 @@
 #include "rename/volume_set.h"
 
-#include "rename/new_name.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -29,7 +27,7 @@ SetSurvey& fail(SetSurvey& survey, SetFault fault, std::string where, unsigned n
 }
 
 // The listing of the file in the place of volume `number`: a volume, of that number.
-bool isVolumeInPlace(SetSurvey& survey, const SetVolume& volume, unsigned number) {
+bool isVolumeInPlace(SetSurvey& survey, const Member& volume, unsigned number) {
     const Listing& listing = volume.listing;
     if (listing.result == archiver::kNoListing) {
         fail(survey, SetFault::kUnreadable, volume.path, number);
@@ -53,8 +51,7 @@ bool isVolumeInPlace(SetSurvey& survey, const SetVolume& volume, unsigned number
 }
 
 // Each volume takes up where the one before it left off.
-bool followsOn(SetSurvey& survey, const SetVolume& previous, const SetVolume& volume,
-               unsigned number) {
+bool followsOn(SetSurvey& survey, const Member& previous, const Member& volume, unsigned number) {
     if (previous.listing.moreVolumes == false) {
         fail(survey, SetFault::kExtraClaim, volume.path, number);
         return false;
@@ -66,14 +63,13 @@ bool followsOn(SetSurvey& survey, const SetVolume& previous, const SetVolume& vo
     return true;
 }
 
-bool endsTheSet(SetSurvey& survey, const SetVolume& last, unsigned number) {
+// Archivers of the older naming write no end record: a last volume that does not say another
+// follows, and whose last file does not go on, ends the set when no file holds the next
+// volume's name (noClaimAfter). A wrong guess costs a rename, never a file.
+bool endsTheSet(SetSurvey& survey, const Member& last, unsigned number) {
     if (continuesOntoNext(last.listing) || last.listing.moreVolumes == true) {
         fail(survey, SetFault::kVolumeMissing, volumePath(survey.name, number + 1).value_or(""),
              number + 1);
-        return false;
-    }
-    if (!last.listing.moreVolumes.has_value()) {
-        fail(survey, SetFault::kEndUnproved, last.path, number);
         return false;
     }
     return true;
@@ -128,41 +124,26 @@ bool continuesFromPrevious(const Listing& listing) {
     });
 }
 
-std::optional<std::vector<Move>> renamingMoves(const SetSurvey& survey, std::string_view newStem) {
-    std::vector<Move> moves;
-    for (std::size_t i = 0; i < survey.volumes.size(); ++i) {
-        const SetVolume& volume = survey.volumes[i];
-        std::optional<std::string> name =
-            volumeFileName(survey.name, static_cast<unsigned>(i + 1), newStem);
-        if (!name || !isPlainFileName(*name) ||
-            survey.name.directory.size() + name->size() >= kMaxPath) {
-            return std::nullopt;
-        }
-        moves.push_back({volume.path, survey.name.directory + *name, volume.stamp});
-    }
-    return moves;
-}
-
-SetSurvey surveySet(const VolumeName& name, SetVolume first, FileOperations& files,
-                    archiver::ArchiveLister& lister) {
+SetSurvey surveySet(const VolumeName& name, Member first, FileOperations& files,
+                    const std::function<std::optional<Member>(const std::string&)>& look) {
     SetSurvey survey;
     survey.name = name;
     survey.members.push_back(first.path);
     if (!isVolumeInPlace(survey, first, 1)) {
         return survey;
     }
-    std::vector<SetVolume> volumes;
+    std::vector<Member> volumes;
     volumes.push_back(std::move(first));
     for (unsigned number = 2;; ++number) {
         std::optional<std::string> path = volumePath(name, number);
         if (!path) {
             break;
         }
-        std::optional<FileStamp> stamp = files.stamp(*path);
-        if (!stamp) {
+        std::optional<Member> found = look(*path);
+        if (!found) {
             break;
         }
-        SetVolume volume{*path, *stamp, lister.list(*path)};
+        Member volume = std::move(*found);
         if (volume.listing.isVolume) {
             survey.members.push_back(volume.path);
         }
@@ -188,12 +169,15 @@ SetSurvey surveyFromLaterVolume(const VolumeName& name, const std::string& path,
     // The first volume may be written in another width than this one: part1 beside part02.
     if (name.naming == VolumeNaming::kParts) {
         for (std::size_t width = 1; width <= name.width + kWiderClaims; ++width) {
-            if (isClaimed(files, partPathInWidth(name, 1, width))) {
+            std::string firstPath = partPathInWidth(name, 1, width);
+            if (isClaimed(files, firstPath)) {
+                survey.where = std::move(firstPath);
                 return survey;
             }
         }
     } else if (std::optional<std::string> firstPath = volumePath(name, 1);
                firstPath && isClaimed(files, *firstPath)) {
+        survey.where = std::move(*firstPath);
         return survey;
     }
     return fail(survey, SetFault::kFirstMissing, path, name.number);

@@ -1,8 +1,13 @@
 #include "ui/about_window.h"
 
 #include "ui/child_unit.h"
+#include "ui/display_scale.h"
+#include "ui/gui_font.h"
 #include "ui/program_window.h"
+#include "ui/window_icons.h"
 #include "ui/window_look.h"
+
+#include <utility>
 
 namespace rr::ui {
 
@@ -17,8 +22,9 @@ const char kUsageText[] =
     "\r\n"
     "\r\n"
     "本软件是一款免费的RAR压缩文件批量改名工具，可以一次为成千上万个压缩包改名，欢迎免费使用"
-    "和传播。新文件名已被同一压缩包的副本占用时，该压缩包会被删除并放入回收站；被不同的文件占用"
-    "时，该压缩包保留原名。";
+    "和传播。下方列表逐行说明每个压缩包的结果：改了名、作为副本删除，或为什么保留原名。新文件名"
+    "已被逐字节相同的副本占用时，该压缩包被删除并放入回收站（没有回收站的U盘和网络驱动器上直接"
+    "删除，内容仍在副本中）；被其他文件占用时保留原名。分卷压缩包整套一起改名。";
 
 namespace {
 
@@ -31,6 +37,10 @@ struct AboutWindowState {
     HWND ok = nullptr;
     HWND label = nullptr;
     WindowLook look;
+    // The DPI the window and its units are laid out for, their font and the icon's images.
+    UINT dpi = kLayoutDpi;
+    GuiFont font;
+    WindowIcons icons;
 };
 
 // Touched only on the window thread.
@@ -40,21 +50,43 @@ AboutWindowState* stateOf(HWND window) {
     return attachedState<AboutWindowState>(window);
 }
 
+RECT placeAt(const RECT& place, UINT dpi) {
+    return scaledPlace(place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       dpi);
+}
+
 bool createUnits(AboutWindowState& state, HINSTANCE instance) {
     // Created in stacking order: each child goes below the ones before it.
     state.ok = createChildUnit(state.window, instance,
                                {"BUTTON", kAboutOkText,
                                 BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | WS_TABSTOP, 0,
-                                kAboutOkRect, kAboutOkId});
+                                placeAt(kAboutOkRect, state.dpi), kAboutOkId, state.font.get()});
     // A plain left-aligned static wraps at word breaks; "&" stays a character.
-    state.label = createChildUnit(state.window, instance,
-                                  {"STATIC", kUsageText, SS_LEFT | SS_NOPREFIX, WS_EX_STATICEDGE,
-                                   kAboutLabelRect, kAboutLabelId});
+    state.label =
+        createChildUnit(state.window, instance,
+                        {"STATIC", kUsageText, SS_LEFT | SS_NOPREFIX, WS_EX_STATICEDGE,
+                         placeAt(kAboutLabelRect, state.dpi), kAboutLabelId, state.font.get()});
     return state.ok != nullptr && state.label != nullptr;
 }
 
 LRESULT onCreate(AboutWindowState& state, const CREATESTRUCTA& create) {
+    state.dpi = windowDpi(state.window);
+    state.font = GuiFont(state.dpi);
+    state.icons.show(state.window, state.dpi);
     return createUnits(state, create.hInstance) ? 0 : -1;
+}
+
+// The window was moved to a monitor of another scale (or the scale was changed).
+LRESULT onDpiChanged(AboutWindowState& state, WPARAM wParam, LPARAM lParam) {
+    moveToSuggestedPlace(state.window, lParam);
+    state.dpi = dpiOf(wParam);
+    GuiFont font(state.dpi);
+    rescaleChildUnit(state.ok, placeAt(kAboutOkRect, state.dpi), font.get());
+    rescaleChildUnit(state.label, placeAt(kAboutLabelRect, state.dpi), font.get());
+    // Both units have let go of the old font, which goes now.
+    state.font = std::move(font);
+    state.icons.show(state.window, state.dpi);
+    return 0;
 }
 
 LRESULT onCommand(AboutWindowState& state, WPARAM wParam) {
@@ -103,6 +135,8 @@ LRESULT handleMessage(AboutWindowState& state, UINT message, WPARAM wParam, LPAR
         return onActivate(state, wParam);
     case WM_SETFOCUS:
         return onSetFocus(state);
+    case WM_DPICHANGED:
+        return onDpiChanged(state, wParam, lParam);
     case WM_ERASEBKGND:
         return state.look.eraseBackground(state.window, dcOf(wParam));
     case WM_CTLCOLORSTATIC:

@@ -12,7 +12,8 @@ constexpr int kAboutWindowWidth = 372;
 constexpr int kAboutWindowHeight = 384;
 constexpr char kAboutWindowCaption[] = "关于";
 
-// Units in client coordinates, outer sizes; the button lies on top of the label.
+// Units in client coordinates, outer sizes, in pixels at 96 DPI (a window at another DPI
+// scales each one); the button lies on top of the label.
 constexpr RECT kAboutOkRect{139, 328, 139 + 88, 328 + 20};
 constexpr RECT kAboutLabelRect{8, 8, 8 + 352, 8 + 312};
 constexpr char kAboutOkText[] = "确定";

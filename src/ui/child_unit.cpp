@@ -15,9 +15,14 @@ HWND createChildUnit(HWND parent, HINSTANCE instance, const ChildUnit& unit) {
     if (control == nullptr) {
         return nullptr;
     }
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(unit.font), FALSE);
     return control;
+}
+
+void rescaleChildUnit(HWND control, const RECT& place, HFONT font) {
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace rr::ui

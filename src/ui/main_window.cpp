@@ -9,6 +9,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 namespace rr::ui {
 
 namespace {
@@ -52,13 +54,22 @@ void addColumn(HWND list, int index, const char* title, int width) {
                  reinterpret_cast<LPARAM>(&column));
 }
 
-void setUpList(HWND list, int pathWidth) {
+void setUpList(HWND list, int pathWidth, UINT dpi) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
     ListView_SetBkColor(list, kListBackground);
     ListView_SetTextBkColor(list, kListItemBackground);
     ListView_SetTextColor(list, kListItemText);
-    addColumn(list, 0, "序号", kNumberColumnWidth);
-    addColumn(list, 1, "文件路径", pathWidth);
+    addColumn(list, 0, "序号", scaledLength(kNumberColumnWidth, dpi));
+    addColumn(list, 1, "文件路径", scaledLength(pathWidth, dpi));
+}
+
+void scaleColumns(HWND list, int pathWidth, UINT dpi) {
+    ListView_SetColumnWidth(list, 0, scaledLength(kNumberColumnWidth, dpi));
+    ListView_SetColumnWidth(list, 1, scaledLength(pathWidth, dpi));
+}
+
+RECT placeOf(const UnitLayout& layout, UINT dpi) {
+    return scaledPlace(layout.left, layout.top, layout.width, layout.height, dpi);
 }
 
 bool createUnits(MainWindowState& state, HINSTANCE instance) {
@@ -66,10 +77,10 @@ bool createUnits(MainWindowState& state, HINSTANCE instance) {
     // leaves the first on top.
     for (const UnitLayout& layout : kMainUnits) {
         UnitClass cls = unitClass(layout.kind);
-        RECT place{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height};
-        HWND unit = createChildUnit(
-            state.window, instance,
-            {cls.className, layout.text, cls.style, cls.exStyle, place, controlId(layout.id)});
+        HWND unit =
+            createChildUnit(state.window, instance,
+                            {cls.className, layout.text, cls.style, cls.exStyle,
+                             placeOf(layout, state.dpi), controlId(layout.id), state.font.get()});
         if (unit == nullptr) {
             return false;
         }
@@ -80,9 +91,24 @@ bool createUnits(MainWindowState& state, HINSTANCE instance) {
     }
     state.upperList.attach(state.unit(UnitId::超级列表框1), kUpperListTimer);
     state.lowerList.attach(state.unit(UnitId::超级列表框2), kLowerListTimer);
-    setUpList(state.upperList.handle(), kUpperPathColumnWidth);
-    setUpList(state.lowerList.handle(), kLowerPathColumnWidth);
+    setUpList(state.upperList.handle(), kUpperPathColumnWidth, state.dpi);
+    setUpList(state.lowerList.handle(), kLowerPathColumnWidth, state.dpi);
     return true;
+}
+
+// Lays the units and the lists' columns out for `dpi`, in the font made for it, and gives the
+// window the icon's images for it.
+void scaleTo(MainWindowState& state, UINT dpi) {
+    state.dpi = dpi;
+    GuiFont font(dpi);
+    for (const UnitLayout& layout : kMainUnits) {
+        rescaleChildUnit(state.unit(layout.id), placeOf(layout, dpi), font.get());
+    }
+    // Every unit has let go of the old font, which goes now.
+    state.font = std::move(font);
+    scaleColumns(state.upperList.handle(), kUpperPathColumnWidth, dpi);
+    scaleColumns(state.lowerList.handle(), kLowerPathColumnWidth, dpi);
+    state.icons.show(state.window, dpi);
 }
 
 bool isLabel(const MainWindowState& state, HWND control) {
@@ -117,7 +143,17 @@ void startRun(MainWindowState& state) {
 }
 
 LRESULT onCreate(MainWindowState& state, const CREATESTRUCTA& create) {
+    state.dpi = windowDpi(state.window);
+    state.font = GuiFont(state.dpi);
+    state.icons.show(state.window, state.dpi);
     return createUnits(state, create.hInstance) ? 0 : -1;
+}
+
+// The window was moved to a monitor of another scale (or the scale was changed).
+LRESULT onDpiChanged(MainWindowState& state, WPARAM wParam, LPARAM lParam) {
+    moveToSuggestedPlace(state.window, lParam);
+    scaleTo(state, dpiOf(wParam));
+    return 0;
 }
 
 LRESULT onCommand(MainWindowState& state, WPARAM wParam) {
@@ -245,6 +281,8 @@ LRESULT handleMessage(MainWindowState& state, UINT message, WPARAM wParam, LPARA
         return onTimer(state, wParam);
     case WM_ACTIVATE:
         return onActivate(state, wParam);
+    case WM_DPICHANGED:
+        return onDpiChanged(state, wParam, lParam);
     case WM_CLOSE:
         return onClose(state);
     case kRunFinished:

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's units: kind, place in client coordinates (outer size, border included),
-// initial text, in stacking order (the first lies on top).
+// initial text, in stacking order (the first lies on top). Places, sizes and column widths are
+// pixels at 96 DPI; a window at another DPI scales each one (ui/display_scale.h).
 
 #include "ui/units.h"
 

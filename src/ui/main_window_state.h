@@ -2,9 +2,12 @@
 // What one main window keeps: reached through the window (GWLP_USERDATA), owned by it, and
 // touched only on its thread.
 
+#include "ui/display_scale.h"
+#include "ui/gui_font.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"
 #include "ui/virtual_list.h"
+#include "ui/window_icons.h"
 #include "ui/window_look.h"
 #include "ui/window_units.h"
 
@@ -22,6 +25,10 @@ struct MainWindowState {
     MainWindowHandlers handlers;
     std::unique_ptr<WindowUnits> operations;
     WindowLook look;
+    // The DPI the window and its units are laid out for, their font and the icon's images.
+    UINT dpi = kLayoutDpi;
+    GuiFont font;
+    WindowIcons icons;
     // The unit that had the focus when the window was last deactivated.
     HWND lastFocus = nullptr;
     bool running = false;

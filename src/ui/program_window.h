@@ -8,6 +8,7 @@
 // `Handle(State&, message, wParam, lParam)`, a switch of one-line cases; no exception leaves
 // the window procedure. `State` has a member `HWND window`.
 
+#include "ui/display_scale.h"
 #include "ui/look.h"
 #include "ui/window_class.h"
 #include "ui/window_count.h"
@@ -24,7 +25,7 @@ constexpr DWORD kProgramWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | 
 struct ProgramWindowFrame {
     const char* className;
     const char* caption;
-    int width; // outer size
+    int width; // outer size at 96 DPI
     int height;
 };
 
@@ -104,9 +105,34 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 } // namespace program_window_detail
 
-// Creates the window hidden, centred on the screen, with no owner (so it has a taskbar button
-// of its own), `state` then owned by it. Gives nullptr when the window cannot be created; the
-// state is gone then too.
+// Where a window of `frame` lies at `dpi`: centred on the screen at its outer size for `dpi`.
+inline RECT centredPlace(const ProgramWindowFrame& frame, UINT dpi) {
+    int width = scaledLength(frame.width, dpi);
+    int height = scaledLength(frame.height, dpi);
+    POINT origin = centredOrigin(width, height);
+    return RECT{origin.x, origin.y, origin.x + width, origin.y + height};
+}
+
+// Moves and sizes a window (or a unit) to `place`, keeping its stacking and activation.
+inline void placeWindow(HWND window, const RECT& place) {
+    SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Answers WM_DPICHANGED for the frame: the window takes the place Windows suggests for the new
+// DPI, which keeps it on the monitor it was moved to. Its units are the window's to rescale.
+inline void moveToSuggestedPlace(HWND window, LPARAM lParam) {
+    placeWindow(window, *reinterpret_cast<const RECT*>(lParam));
+}
+
+// The DPI a WM_DPICHANGED message tells (the same across and down).
+inline UINT dpiOf(WPARAM wParam) {
+    return HIWORD(wParam);
+}
+
+// Creates the window hidden, centred on the screen at its size for the DPI it is drawn at, with
+// no owner (so it has a taskbar button of its own), `state` then owned by it. Gives nullptr when
+// the window cannot be created; the state is gone then too.
 template <typename State, program_window_detail::Procedure<State> Handle>
 HWND createProgramWindow(HINSTANCE instance, const ProgramWindowFrame& frame,
                          std::unique_ptr<State> state) {
@@ -114,9 +140,17 @@ HWND createProgramWindow(HINSTANCE instance, const ProgramWindowFrame& frame,
     if (!registerProgramWindowClass(instance, frame.className, procedure)) {
         return nullptr;
     }
-    POINT origin = centredOrigin(frame.width, frame.height);
-    return CreateWindowExA(0, frame.className, frame.caption, kProgramWindowStyle, origin.x,
-                           origin.y, frame.width, frame.height, nullptr, nullptr, instance, &state);
+    UINT dpi = systemDpi();
+    RECT place = centredPlace(frame, dpi);
+    HWND window = CreateWindowExA(0, frame.className, frame.caption, kProgramWindowStyle,
+                                  place.left, place.top, place.right - place.left,
+                                  place.bottom - place.top, nullptr, nullptr, instance, &state);
+    // Aware per monitor, the window takes the scale of the monitor it lies on, which is not the
+    // system's once the user has changed the primary screen's scale since signing in.
+    if (window != nullptr && windowDpi(window) != dpi) {
+        placeWindow(window, centredPlace(frame, windowDpi(window)));
+    }
+    return window;
 }
 
 // Shows a window made by createProgramWindow and paints it at once.

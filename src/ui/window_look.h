@@ -3,7 +3,7 @@
 // on opaque blue, blue edit text on yellow. Owns the brushes it paints with, so each window
 // keeps one for as long as it exists.
 
-#include "ui/scoped_brush.h"
+#include "ui/scoped_object.h"
 
 #include <windows.h>
 

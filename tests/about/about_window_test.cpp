@@ -43,16 +43,16 @@ void expectRect(const RECT& actual, const RECT& expected) {
     EXPECT_EQ(actual.bottom, expected.bottom);
 }
 
-// This process's about windows: a test program running beside it may have one of its own.
+// About windows of this process: a program another test ended may not have gone yet.
 int countAboutWindows() {
     int count = 0;
     EnumWindows(
         [](HWND window, LPARAM counter) CALLBACK -> BOOL {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
             char name[64] = {};
             GetClassNameA(window, name, sizeof(name));
-            if (owner == GetCurrentProcessId() && std::string(name) == "RarRenameAboutWindow") {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (std::string(name) == "RarRenameAboutWindow" && process == GetCurrentProcessId()) {
                 ++*reinterpret_cast<int*>(counter);
             }
             return TRUE;

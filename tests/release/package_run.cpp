@@ -38,7 +38,7 @@ std::string archiveHolding(const std::string& entry) {
 }
 
 std::string renamedRow(const std::string& name, const std::string& path) {
-    return std::string(rr::rename::kRenamedStart) + name + std::string(rr::rename::kRenamedEnd) +
+    return std::string(rr::rename::kRenamedStart) + name + std::string(rr::rename::kBeforePath) +
            path;
 }
 
@@ -69,26 +69,26 @@ TEST(PackageExe, RenamesAFolderOfArchivesThroughItsWindow) {
     EXPECT_FALSE(fileExists(tools));
     EXPECT_TRUE(fileExists(readme));
 
-    Names rows = tool.lowerColumn(1);
-    ASSERT_EQ(rows.size(), 4u);
-    const bool firstRenamed = rows[0] == renamedRow("setup.rar", first) ||
-                              rows[1] == renamedRow("setup.rar", first) ||
-                              rows[2] == renamedRow("setup.rar", first);
-    const std::string renamed = firstRenamed ? first : copy;
-    const std::string deleted = firstRenamed ? copy : first;
-    Names told(rows.begin(), rows.end() - 1);
-    std::sort(told.begin(), told.end());
-    Names expected = {renamedRow("setup.rar", renamed), renamedRow("启动.rar", tools),
-                      std::string(rr::rename::kNameTaken) + deleted};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(told, expected);
     rr::rename::LoopTotals totals;
     for (rr::rename::Outcome outcome :
          {rr::rename::Outcome::kRenamed, rr::rename::Outcome::kRenamed,
           rr::rename::Outcome::kDeletedDuplicate, rr::rename::Outcome::kNoMatch}) {
         totals.count(outcome);
     }
-    EXPECT_EQ(rows.back(), rr::rename::summaryText(totals));
+    const Names summary = rr::rename::summaryRows(totals);
+    Names rows = tool.lowerColumn(1);
+    ASSERT_EQ(rows.size(), 3 + summary.size());
+    Names told(rows.begin(), rows.begin() + 3);
+    const bool firstRenamed =
+        std::find(told.begin(), told.end(), renamedRow("setup.rar", first)) != told.end();
+    const std::string renamed = firstRenamed ? first : copy;
+    const std::string deleted = firstRenamed ? copy : first;
+    std::sort(told.begin(), told.end());
+    Names expected = {renamedRow("setup.rar", renamed), renamedRow("启动.rar", tools),
+                      std::string(rr::rename::kNameTaken) + deleted};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(Names(rows.begin() + 3, rows.end()), summary);
 
     EXPECT_EQ(tool.closeAndWait(), 0);
     // The settings land beside the exe, in the folder with the Chinese name.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ public:
     // Folded name -> (file index, name as given).
     std::map<std::string, std::pair<std::uint64_t, std::string>> names;
     std::set<std::string> directories;
+    // Folded paths that are links (reparse points), whatever they point at.
+    std::set<std::string> links;
     std::map<std::uint64_t, std::uint64_t> writeTimes;
     std::map<std::uint64_t, std::string> contents;
     // Folded paths whose bytes cannot be read, and whose test gives no clear answer.
@@ -79,7 +82,12 @@ public:
     std::set<std::string> unknown;
     std::vector<std::string> recycled;
     std::vector<std::pair<std::string, std::string>> compared;
+    // Folded paths of copies held open now, and those held while a file was recycled.
+    std::multiset<std::string> held;
+    std::vector<std::string> heldWhileRecycling;
     bool recycleFails = false;
+    // Recycling succeeds this many times, then fails; below 0, never counts.
+    int recycleFailsAfter = -1;
     bool renameFails = false;
 
     void addFile(const std::string& path, const std::string& content = "") {
@@ -130,15 +138,31 @@ public:
         }
         return rename::PathState::kFree;
     }
-    rename::Sameness compareContents(const std::string& first, const std::string& second) override {
-        compared.push_back({first, second});
-        if (!has(first) || !has(second) || unreadable.count(key(first)) != 0 ||
-            unreadable.count(key(second)) != 0) {
-            return rename::Sameness::kUnreadable;
+    rename::HolderCheck checkHolder(const std::string& archive,
+                                    const rename::FileStamp& archiveStamp,
+                                    const std::string& holder) override {
+        using rename::HolderKind;
+        compared.push_back({archive, holder});
+        if (links.count(key(holder)) != 0) {
+            return {HolderKind::kLink, nullptr};
         }
-        return contents[names.at(key(first)).first] == contents[names.at(key(second)).first]
-                   ? rename::Sameness::kSame
-                   : rename::Sameness::kDifferent;
+        if (directories.count(key(holder)) != 0) {
+            return {HolderKind::kFolder, nullptr};
+        }
+        if (!has(archive) || !has(holder) || unreadable.count(key(archive)) != 0 ||
+            unreadable.count(key(holder)) != 0 || unknown.count(key(holder)) != 0) {
+            return {HolderKind::kUnreadable, nullptr};
+        }
+        if (stamp(archive) != archiveStamp) {
+            return {HolderKind::kArchiveChanged, nullptr};
+        }
+        if (names.at(key(archive)).first == names.at(key(holder)).first) {
+            return {HolderKind::kSelf, nullptr};
+        }
+        if (contents[names.at(key(archive)).first] != contents[names.at(key(holder)).first]) {
+            return {HolderKind::kDifferent, nullptr};
+        }
+        return {HolderKind::kCopy, std::make_unique<Held>(held, key(holder))};
     }
     bool rename(const std::string& from, const std::string& to) override {
         if (renameFails || !has(from) || lookUp(to) != rename::PathState::kFree) {
@@ -150,16 +174,33 @@ public:
         return true;
     }
     bool recycle(const std::string& path) override {
-        if (recycleFails || !has(path)) {
+        if (recycleFails || !has(path) || recycleFailsAfter == 0) {
             return false;
         }
+        if (recycleFailsAfter > 0) {
+            --recycleFailsAfter;
+        }
         recycled.push_back(path);
+        heldWhileRecycling.insert(heldWhileRecycling.end(), held.begin(), held.end());
         remove(path);
         return true;
     }
 
-private:
     static std::string key(const std::string& path) { return cp936::asciiLower(path); }
+
+private:
+    class Held : public rename::HeldCopy {
+    public:
+        Held(std::multiset<std::string>& held, std::string path) : held_(held), path_(path) {
+            held_.insert(path_);
+        }
+        ~Held() override { held_.erase(held_.find(path_)); }
+
+    private:
+        std::multiset<std::string>& held_;
+        std::string path_;
+    };
+
     std::uint64_t lastId_ = 0;
 };
 

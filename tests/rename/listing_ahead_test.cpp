@@ -56,9 +56,10 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         return inner_.lookUp(path);
     }
-    rr::rename::Sameness compareContents(const std::string& a, const std::string& b) override {
+    rr::rename::HolderCheck checkHolder(const std::string& archive, const FileStamp& stamp,
+                                        const std::string& holder) override {
         std::lock_guard<std::mutex> hold(lock_);
-        return inner_.compareContents(a, b);
+        return inner_.checkHolder(archive, stamp, holder);
     }
     bool rename(const std::string& from, const std::string& to) override {
         std::lock_guard<std::mutex> hold(lock_);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -19,9 +21,12 @@ using rr::ui::UnitId;
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";
 const std::string kFinished = "RAR文件名称修改完毕！";
-const std::string kKeptUnusable(rr::rename::kNameUnusable);
-const std::string kKeptDifferent(rr::rename::kTakenByDifferent);
-const std::string kKeptInDoubt(rr::rename::kTakenInDoubt);
+const std::string kKeptUnusable = "压缩包内的文件名含有不能用于文件名的字符，保留原名：";
+const std::string kKeptDifferent = "新名称 tool.rar 已被另一个文件占用（内容不同），保留原名：";
+const std::string kKeptInDoubt = "新名称 tool.rar 已被占用，无法确认是同一文件，保留原名：";
+const std::string kKeptDamaged = "新名称 tool.rar 已被一个损坏或不完整的压缩包占用，保留原名：";
+const std::string kKeptFolder = "新名称 tool.rar 已被一个文件夹占用，保留原名：";
+const std::string kKeptLink = "新名称 tool.rar 已被一个链接占用，保留原名：";
 
 std::string renamed(const std::string& path, const std::string& name) {
     return "已改名为 " + name + "：" + path;
@@ -48,12 +53,15 @@ public:
     }
     std::vector<std::string> lower() { return units.paths(UnitId::超级列表框2); }
     // The lower list less its last row, the summary.
+    // The lower list less the summary rows, which start at the row "完成：…".
     std::vector<std::string> archiveRows() {
         std::vector<std::string> rows = lower();
-        EXPECT_FALSE(rows.empty()) << "the summary row is missing";
-        if (!rows.empty()) {
-            EXPECT_EQ(rows.back().rfind("完成：", 0), 0u) << rows.back();
-            rows.pop_back();
+        auto summary = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& row) {
+            return row.rfind("完成：", 0) == 0;
+        });
+        EXPECT_NE(summary, rows.rend()) << "the summary row is missing";
+        if (summary != rows.rend()) {
+            rows.erase(std::prev(summary.base()), rows.end());
         }
         return rows;
     }
@@ -156,8 +164,10 @@ TEST_F(RenameLoop, TwoProgramsHoldingTheSameFileNameAreBothKept) {
     EXPECT_EQ(totals.takenByDifferent, 1);
     EXPECT_TRUE(files.recycled.empty());
     EXPECT_TRUE(files.has("D:\\g\\two.rar"));
-    EXPECT_EQ(archiveRows(), (std::vector<std::string>{renamed("D:\\g\\one.rar", "setup.rar"),
-                                                       kKeptDifferent + "D:\\g\\two.rar"}));
+    EXPECT_EQ(archiveRows(),
+              (std::vector<std::string>{
+                  renamed("D:\\g\\one.rar", "setup.rar"),
+                  "新名称 setup.rar 已被另一个文件占用（内容不同），保留原名：D:\\g\\two.rar"}));
 }
 
 TEST_F(RenameLoop, FailedDeletionKeepsTheArchiveAndSaysSo) {
@@ -172,7 +182,7 @@ TEST_F(RenameLoop, FailedDeletionKeepsTheArchiveAndSaysSo) {
     EXPECT_EQ(totals.notDeleted, 1);
     ASSERT_EQ(archiveRows().size(), 1u);
     EXPECT_EQ(lower()[0].find(kNameTaken), std::string::npos);
-    EXPECT_EQ(lower()[0], std::string(rr::rename::kDuplicateKept) + "D:\\g\\two.rar");
+    EXPECT_EQ(lower()[0], "文件已存在！该文件无法删除，保留原名：D:\\g\\two.rar");
 }
 
 TEST_F(RenameLoop, NeverDeletesAnArchiveBecauseOfItself) {
@@ -233,11 +243,12 @@ TEST_F(RenameLoop, ListingFailuresAndVolumesLeaveArchivesAlone) {
     EXPECT_EQ(totals.volumes, 1);
     EXPECT_EQ(files.all().size(), 3u);
     EXPECT_EQ(archiveRows(),
-              (std::vector<std::string>{"无法读取（找不到压缩程序），已保留：D:\\g\\broken.rar",
-                                        // A volume that does not say its number
-                                        // keeps its whole set.
-                                        "无法确认分卷序号（set.part1.rar），已保留整套分卷："
-                                        "D:\\g\\set.part1.rar"}));
+              (std::vector<std::string>{
+                  "无法读取（本程序的读取组件无法运行），保留原名：D:\\g\\broken.rar",
+                  // A volume that does not say its number
+                  // keeps its whole set.
+                  "无法确认分卷序号（set.part1.rar），整套分卷保留原名："
+                  "D:\\g\\set.part1.rar"}));
 }
 
 // A whole set is renamed at its first volume after a match in its last; its other rows are
@@ -270,7 +281,7 @@ TEST_F(RenameLoop, VolumeSetsAreRenamedWholeAtTheirFirstVolume) {
     EXPECT_EQ(archiveRows(),
               (std::vector<std::string>{
                   "整套分卷（共 3 卷）已改名为 setup.part1.rar 等：D:\\g\\x.part1.rar",
-                  "分卷不全，缺少第 2 卷（y.part2.rar），已保留整套分卷：D:\\g\\y.part1.rar"}));
+                  "分卷不全，缺少第 2 卷（y.part2.rar），整套分卷保留原名：D:\\g\\y.part1.rar"}));
 }
 
 struct HostileCase {
@@ -332,10 +343,11 @@ TEST_F(RenameLoop, OverlongNewPathLeavesTheArchiveAlone) {
     lister.add(dir + "a.rar", {std::string(30, 'n') + ".exe"});
     run();
     EXPECT_TRUE(files.has(dir + "a.rar"));
-    EXPECT_EQ(archiveRows(), std::vector<std::string>{kKeptUnusable + dir + "a.rar"});
+    EXPECT_EQ(archiveRows(), std::vector<std::string>{
+                                 "按压缩包内的文件名改名后路径过长，保留原名：" + dir + "a.rar"});
 }
 
-TEST_F(RenameLoop, VanishedOrChangedFilesArePassedOver) {
+TEST_F(RenameLoop, VanishedOrChangedFilesAreToldAndLeftAlone) {
     row("D:\\g\\gone.rar");
     lister.add("D:\\g\\gone.rar", {"x.exe"});
     file("D:\\g\\changing.rar");
@@ -351,6 +363,28 @@ TEST_F(RenameLoop, VanishedOrChangedFilesArePassedOver) {
     EXPECT_EQ(totals.renamed, 0);
     EXPECT_EQ(lister.listed, (std::vector<std::string>{"D:\\g\\changing.rar"}));
     EXPECT_TRUE(files.has("D:\\g\\changing.rar"));
+    EXPECT_EQ(archiveRows(),
+              (std::vector<std::string>{"文件已不在原处，未处理：D:\\g\\gone.rar",
+                                        "文件在处理期间被改动，保留原名：D:\\g\\changing.rar"}));
+    EXPECT_EQ(totals.vanished, 1);
+    EXPECT_EQ(totals.changed, 1);
+}
+
+// Names the walk could not give in code page 936 ("?" for each such character) and paths
+// too long for the narrow calls are told, not passed over as vanished.
+TEST_F(RenameLoop, PathsTheFileSystemCannotTakeAreTold) {
+    row("D:\\g\\??.rar");
+    std::string deep = "D:\\" + std::string(250, 'd') + "\\long.rar";
+    row(deep);
+
+    auto totals = run();
+
+    EXPECT_TRUE(lister.listed.empty());
+    EXPECT_EQ(totals.unusablePath, 2);
+    EXPECT_EQ(archiveRows(),
+              (std::vector<std::string>{
+                  "文件名含有中文系统无法显示的字符，无法处理，保留原名：D:\\g\\??.rar",
+                  "路径过长，无法处理，保留原名：" + deep}));
 }
 
 TEST_F(RenameLoop, FirstMatchingEntryThatGivesAUsableNameDecides) {
@@ -369,7 +403,7 @@ TEST_F(RenameLoop, RenameRefusedKeepsTheArchiveAndSaysSo) {
     auto totals = run();
     EXPECT_EQ(totals.renameRefused, 1);
     EXPECT_EQ(archiveRows(),
-              std::vector<std::string>{std::string(rr::rename::kRenameRefused) + "D:\\g\\a.rar"});
+              std::vector<std::string>{"无法改名（文件正被使用或无权限），保留原名：D:\\g\\a.rar"});
 }
 
 // What the file under the new name is decides whether the archive may go.
@@ -388,7 +422,7 @@ public:
 const std::string TakenName::kArchive = "D:\\g\\a.rar";
 const std::string TakenName::kHolder = "D:\\g\\tool.rar";
 
-TEST_P(TakenName, OnlyAProvedCopyIsDeleted) {
+TEST_P(TakenName, OnlyAByteForByteCopyIsDeleted) {
     GetParam().arrange(*this);
     if (!files.has(kArchive)) {
         file(kArchive, "archive bytes");
@@ -401,13 +435,17 @@ TEST_P(TakenName, OnlyAProvedCopyIsDeleted) {
         EXPECT_EQ(files.recycled, std::vector<std::string>{kArchive});
         EXPECT_EQ(totals.deleted, 1);
         EXPECT_EQ(archiveRows(), std::vector<std::string>{kNameTaken + kArchive});
+        // The copy was held, refusing writes and deletion, while the archive went, and only then.
+        EXPECT_EQ(files.heldWhileRecycling, std::vector<std::string>{"d:\\g\\tool.rar"});
     } else {
         EXPECT_TRUE(files.recycled.empty());
         EXPECT_TRUE(files.has(kArchive));
         EXPECT_EQ(totals.deleted, 0);
         EXPECT_EQ(archiveRows(), std::vector<std::string>{GetParam().keptRow + kArchive});
     }
-    EXPECT_TRUE(files.has(kHolder) || files.directories.count("d:\\g\\tool.rar") != 0);
+    EXPECT_TRUE(files.held.empty());
+    EXPECT_TRUE(files.has(kHolder) || files.directories.count("d:\\g\\tool.rar") != 0 ||
+                files.links.count("d:\\g\\tool.rar") != 0);
 }
 
 std::string caseName(const testing::TestParamInfo<TakenCase>& info) {
@@ -418,26 +456,32 @@ std::string caseName(const testing::TestParamInfo<TakenCase>& info) {
 void holder(RenameLoop& t, const std::string& bytes,
             const std::vector<rr::archiver::ListedEntry>& entries);
 
+// A listing proves names, not content: whatever two listings agree on, only the same bytes
+// make a copy.
 INSTANTIATE_TEST_SUITE_P(
     Cases, TakenName,
     testing::Values(
         TakenCase{"SameBytes", [](RenameLoop& t) { holder(t, "archive bytes", {}); }, true, ""},
-        TakenCase{"SameEntriesPackedOtherwise",
+        TakenCase{"SameEntriesOtherBytes",
                   [](RenameLoop& t) {
                       holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
                   },
-                  true, ""},
-        TakenCase{"OtherChecksum",
-                  [](RenameLoop& t) {
-                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "CAFEBABF")});
-                  },
                   false, kKeptDifferent},
-        TakenCase{"OtherSize",
+        TakenCase{"ADownloadCutShort",
                   [](RenameLoop& t) {
-                      holder(t, "other packing", {FakeLister::entry("tool.exe", 6, "CAFEBABE")});
+                      // The same headers, so the same names, sizes and CRC32s, and the archiver
+                      // stopped where the data ends.
+                      holder(t, "archive", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
+                      t.lister.listings.at(TakenName::kHolder).endedWith = ListingFailure::kDamaged;
                   },
-                  false, kKeptDifferent},
-        TakenCase{"MoreEntries",
+                  false, kKeptDamaged},
+        TakenCase{"ADamagedArchiveListingNothing",
+                  [](RenameLoop& t) {
+                      holder(t, "arch", {});
+                      t.lister.fail(TakenName::kHolder, ListingFailure::kDamaged);
+                  },
+                  false, kKeptDamaged},
+        TakenCase{"OtherEntries",
                   [](RenameLoop& t) {
                       holder(t, "other packing",
                              {FakeLister::entry("tool.exe", 5, "CAFEBABE"),
@@ -451,13 +495,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   false, kKeptDifferent},
         TakenCase{"AFolder", [](RenameLoop& t) { t.files.directories.insert("d:\\g\\tool.rar"); },
-                  false, kKeptDifferent},
-        TakenCase{"HolderCannotBeListed",
+                  false, kKeptFolder},
+        TakenCase{"ALinkToACopy",
                   [](RenameLoop& t) {
-                      holder(t, "other packing", {});
-                      t.lister.fail(TakenName::kHolder, ListingFailure::kCannotOpen);
+                      holder(t, "archive bytes", {});
+                      t.files.links.insert("d:\\g\\tool.rar");
                   },
-                  false, kKeptInDoubt},
+                  false, kKeptLink},
         TakenCase{"HolderCannotBeRead",
                   [](RenameLoop& t) {
                       holder(t, "archive bytes", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
@@ -470,14 +514,6 @@ INSTANTIATE_TEST_SUITE_P(
                       t.files.makeUnknown(TakenName::kHolder);
                   },
                   false, kKeptInDoubt},
-        TakenCase{"HashesOnlyAndOtherBytes",
-                  [](RenameLoop& t) {
-                      t.file(TakenName::kArchive, "archive bytes");
-                      t.lister.addEntries(TakenName::kArchive,
-                                          {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
-                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
-                  },
-                  false, kKeptInDoubt},
         TakenCase{"HashesOnlyAndSameBytes",
                   [](RenameLoop& t) {
                       t.file(TakenName::kArchive, "archive bytes");
@@ -485,29 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
                       holder(t, "archive bytes", {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
                   },
-                  true, ""},
-        TakenCase{"ChecksumsOfDifferentKinds",
-                  [](RenameLoop& t) {
-                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "BLAKE2sp")});
-                  },
-                  false, kKeptInDoubt},
-        TakenCase{"UnknownSizes",
-                  [](RenameLoop& t) {
-                      rr::archiver::ListedEntry e = FakeLister::entry("tool.exe", 5, "CAFEBABE");
-                      e.size.reset();
-                      holder(t, "other packing", {e});
-                  },
-                  false, kKeptInDoubt},
-        TakenCase{"HolderChangesWhileCompared",
-                  [](RenameLoop& t) {
-                      holder(t, "other packing", {FakeLister::entry("tool.exe", 5, "CAFEBABE")});
-                      t.lister.duringListing = [&t](const std::string& path) {
-                          if (path == TakenName::kHolder) {
-                              t.files.touch(path);
-                          }
-                      };
-                  },
-                  false, kKeptInDoubt}),
+                  true, ""}),
     caseName);
 
 void holder(RenameLoop& t, const std::string& bytes,
@@ -532,28 +546,28 @@ TEST_P(Unreadable, EachReasonHasItsRow) {
     EXPECT_EQ(totals.unreadable, 1);
     EXPECT_EQ(archiveRows(),
               std::vector<std::string>{std::string("无法读取（") + GetParam().reason +
-                                       "），已保留：D:\\g\\a.rar"});
+                                       "），保留原名：D:\\g\\a.rar"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, Unreadable,
-    testing::Values(UnreadableCase{ListingFailure::kNoArchiver, "找不到压缩程序"},
+    testing::Values(UnreadableCase{ListingFailure::kNoArchiver, "本程序的读取组件无法运行"},
                     UnreadableCase{ListingFailure::kCannotOpen, "文件无法打开"},
                     UnreadableCase{ListingFailure::kNotArchive, "不是RAR压缩包"},
                     UnreadableCase{ListingFailure::kDamaged, "压缩包已损坏"},
-                    UnreadableCase{ListingFailure::kPassword, "文件名已加密，密码不符"},
+                    UnreadableCase{ListingFailure::kPassword, "文件名受密码保护"},
                     UnreadableCase{ListingFailure::kUnsupported, "不支持的压缩格式"},
                     UnreadableCase{ListingFailure::kTimedOut, "读取超时"},
                     UnreadableCase{ListingFailure::kTooLarge, "文件列表过大"},
                     UnreadableCase{ListingFailure::kUnreadable, "无法识别文件列表"}));
 
-TEST_F(RenameLoop, AnArchiveGoneWhenItsListingFailedHasNoRow) {
+TEST_F(RenameLoop, AnArchiveGoneWhenItsListingFailedIsToldGoneNotUnreadable) {
     file("D:\\g\\a.rar");
     lister.fail("D:\\g\\a.rar", ListingFailure::kCannotOpen);
     lister.duringListing = [this](const std::string& path) { files.remove(path); };
     auto totals = run();
     EXPECT_EQ(totals.unreadable, 0);
-    EXPECT_TRUE(archiveRows().empty());
+    EXPECT_EQ(archiveRows(), std::vector<std::string>{"文件已不在原处，未处理：D:\\g\\a.rar"});
 }
 
 TEST_F(RenameLoop, TheSummaryCountsEveryFate) {
@@ -577,9 +591,10 @@ TEST_F(RenameLoop, TheSummaryCountsEveryFate) {
 
     run();
 
-    EXPECT_EQ(lower().back(), "完成：改名 1 个，删除重复 1 个，保留 3 个（无法读取 1，"
-                              "被不同文件占用 1，新名称不可用 1），无匹配文件 2 个。");
-    EXPECT_EQ(lower().size(), 6u);
+    std::vector<std::string> rows = lower();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[5], "完成：改名 1 个，删除重复 1 个，保留原名 3 个，无匹配文件 2 个。");
+    EXPECT_EQ(rows[6], "保留原名的原因：无法读取 1，被不同文件占用 1，新名称不可用 1。");
 }
 
 TEST_F(RenameLoop, StopEndsAfterTheCurrentRow) {

@@ -105,17 +105,32 @@ protected:
         std::string row = reportOn(path);
         return row.empty() ? row : row.substr(0, row.size() - path.size());
     }
+    // The summary rows: the counts ("完成：…"), then the reasons when any archive kept its
+    // name, joined by a line end.
     std::string summary() {
         Names rows = column(UnitId::超级列表框2, 1);
-        return rows.empty() ? std::string() : rows.back();
+        auto counts = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& row) {
+            return row.rfind("完成：", 0) == 0;
+        });
+        std::string text;
+        for (auto row = counts.base() - (counts == rows.rend() ? 0 : 1); row != rows.end(); ++row) {
+            text += (text.empty() ? "" : "\n") + *row;
+        }
+        return text;
     }
 };
 
 const std::string kNameTaken = "文件已存在！该文件被删除！";
-const std::string kTakenByDifferent(rr::rename::kTakenByDifferent);
-const std::string kTakenInDoubt(rr::rename::kTakenInDoubt);
-const std::string kUnusable(rr::rename::kNameUnusable);
+const std::string kUnusable = "压缩包内的文件名含有不能用于文件名的字符，保留原名：";
 const std::string kSetKept(rr::rename::kSetKept);
+
+// The words of a row whose archive keeps its name because `name` is taken.
+std::string heldByDifferent(const std::string& name) {
+    return "新名称 " + name + " 已被另一个文件占用（内容不同），保留原名：";
+}
+std::string heldInDoubt(const std::string& name) {
+    return "新名称 " + name + " 已被占用，无法确认是同一文件，保留原名：";
+}
 const std::string kUnreadable(rr::rename::kUnreadableStart);
 
 std::string renamedTo(const std::string& name) {
@@ -190,7 +205,7 @@ TEST_F(RenameRun, TheTableOfCases) {
     // Rows of the lower list: one per archive acted on or kept for a reason, numbered from 1,
     // the summary last.
     Names reports = column(UnitId::超级列表框2, 1);
-    EXPECT_EQ(reports.size(), 15u);
+    EXPECT_EQ(reports.size(), 16u);
     Names numbers = column(UnitId::超级列表框2, 0);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         EXPECT_EQ(numbers[i], std::to_string(i + 1));
@@ -199,7 +214,7 @@ TEST_F(RenameRun, TheTableOfCases) {
     std::string kept = exists(dupA) ? dupA : dupB;
     std::string taker = kept == dupA ? dupB : dupA;
     EXPECT_EQ(reportOn(taker), renamedTo("same.rar") + taker);
-    EXPECT_EQ(reportOn(kept), kTakenByDifferent + kept);
+    EXPECT_EQ(reportOn(kept), heldByDifferent("same.rar") + kept);
     for (const auto& quiet : {named, text}) {
         EXPECT_EQ(reportOn(quiet), "") << quiet;
     }
@@ -212,8 +227,9 @@ TEST_F(RenameRun, TheTableOfCases) {
     EXPECT_EQ(wordsOn(volume2), "");
     EXPECT_EQ(wordsOn(con), kUnusable);
     EXPECT_EQ(wordsOn(colon), kUnusable);
-    EXPECT_EQ(summary(), "完成：改名 7 个，删除重复 0 个，保留 7 个（无法读取 3，被不同文件占用 1，"
-                         "新名称不可用 2，分卷 1），已是新名称 1 个，无匹配文件 0 个。");
+    EXPECT_EQ(summary(),
+              "完成：改名 7 个，删除重复 0 个，保留原名 7 个，已是新名称 1 个，无匹配文件 0 个。\n"
+              "保留原名的原因：无法读取 3，被不同文件占用 1，新名称不可用 2，分卷 1。");
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
     EXPECT_EQ(column(UnitId::超级列表框1, 1).size(), 17u);
 }
@@ -242,16 +258,16 @@ TEST_F(RenameRun, WithoutAnArchiverEveryFileStaysAndTheUserIsToldOnce) {
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
     // Told once for the run, then for each archive left as it was, then the summary.
     Names rows = column(UnitId::超级列表框2, 1);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], rr::archiver::kArchiverMissingText);
     EXPECT_EQ(static_cast<int>(std::count(rows.begin(), rows.end(),
                                           std::string(rr::archiver::kArchiverMissingText))),
               1);
     EXPECT_TRUE(startsWith(reportOn(a), kUnreadable)) << reportOn(a);
     EXPECT_TRUE(startsWith(reportOn(b), kUnreadable)) << reportOn(b);
-    EXPECT_EQ(rows[3],
-              "完成：改名 0 个，删除重复 0 个，保留 2 个（无法读取 2），无匹配文件 0 个。");
-    EXPECT_EQ(column(UnitId::超级列表框2, 0), (Names{"1", "2", "3", "4"}));
+    EXPECT_EQ(rows[3], "完成：改名 0 个，删除重复 0 个，保留原名 2 个，无匹配文件 0 个。");
+    EXPECT_EQ(rows[4], "保留原名的原因：无法读取 2。");
+    EXPECT_EQ(column(UnitId::超级列表框2, 0), (Names{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(RenameRun, FilesThatOnlyLookLikeArchivesAreLeftAlone) {
@@ -371,8 +387,6 @@ TEST_F(RenameRun, ATakenNameDeletesOnlyAProvedCopy) {
     // A first matching entry that gives no usable name is passed over.
     std::string devices =
         archive("devices\\a.rar", archiveWith({{"CON.exe", "c"}, {"good.exe", "g"}}));
-    // Without sizes in the listing, two programs' entries of one name prove nothing either way.
-    const bool detailed = listingsCarrySizesAndChecksums();
     std::string noMatch = archive("nomatch.rar", archiveWith({{"readme.txt", "r"}}));
 
     HANDLE hold = CreateFileA(lockedHolder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -389,15 +403,16 @@ TEST_F(RenameRun, ATakenNameDeletesOnlyAProvedCopy) {
     EXPECT_TRUE(exists(at("programs\\setup.rar")));
     EXPECT_TRUE(exists(programA) != exists(programB)) << "one renamed, the other kept";
     std::string programKept = exists(programA) ? programA : programB;
-    EXPECT_EQ(wordsOn(programKept), detailed ? kTakenByDifferent : kTakenInDoubt);
+    EXPECT_EQ(wordsOn(programKept), heldByDifferent("setup.rar"));
 
+    // Other bytes are another file, whatever its listing; a copy that cannot be read proves
+    // nothing.
+    EXPECT_EQ(wordsOn(underNote), heldByDifferent("tool.rar"));
+    EXPECT_EQ(wordsOn(underUnlistable), heldByDifferent("tool.rar"));
+    EXPECT_EQ(wordsOn(underLocked), heldInDoubt("tool.rar"));
     for (const auto& kept : {underNote, underLocked, underUnlistable}) {
         EXPECT_TRUE(exists(kept)) << kept;
-        std::string words = wordsOn(kept);
-        EXPECT_TRUE(words == kTakenByDifferent || words == kTakenInDoubt) << reportOn(kept);
     }
-    EXPECT_EQ(wordsOn(underLocked), kTakenInDoubt) << "a copy that cannot be read proves nothing";
-    EXPECT_EQ(wordsOn(underUnlistable), kTakenInDoubt);
     EXPECT_EQ(rar_writer::write(lockedCopy).size(),
               static_cast<std::size_t>(
                   std::ifstream(lockedHolder, std::ios::binary | std::ios::ate).tellg()));
@@ -410,17 +425,76 @@ TEST_F(RenameRun, ATakenNameDeletesOnlyAProvedCopy) {
     for (const auto& holder : {at("note\\tool.rar"), lockedHolder, unlistableHolder}) {
         EXPECT_TRUE(startsWith(reportOn(holder), kUnreadable)) << holder;
     }
-    int different = (wordsOn(underNote) == kTakenByDifferent) + (detailed ? 1 : 0);
-    std::string differentText =
-        different == 0 ? std::string() : "被不同文件占用 " + std::to_string(different) + "，";
-    EXPECT_EQ(summary(), "完成：改名 3 个，删除重复 1 个，保留 7 个（无法读取 3，" + differentText +
-                             "无法确认相同 " + std::to_string(4 - different) +
-                             "），无匹配文件 1 个。");
+    EXPECT_EQ(summary(), "完成：改名 3 个，删除重复 1 个，保留原名 7 个，无匹配文件 1 个。\n"
+                         "保留原名的原因：无法读取 3，被不同文件占用 3，无法确认相同 1。");
     EXPECT_EQ(label3(), "RAR文件名称修改完毕！");
 }
 
-// The same files packed once as RAR 1.5-4.x and once as RAR 5.0: other bytes, the same entries.
-TEST_F(RenameRun, TheSameFilesPackedInTheOtherFormatAreACopy) {
+// What a listing cannot tell apart: a download cut off halfway, an entry stored plain beside
+// the same entry encrypted, an archive carrying a comment (often its password) beside one
+// without. Each lists like its partner; none is a copy, so neither goes. A name code page 936
+// cannot hold is told, not passed over.
+TEST_F(RenameRun, ACopyIsTheSameFileByteForByte) {
+    std::string program(64 * 1024, '\0');
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        program[i] = static_cast<char>((i * 7919) >> 5);
+    }
+    // One entry: its header stays whole in the first half, so the cut-off download lists the
+    // very name, size and CRC32 of the complete one.
+    rar_writer::Archive whole = archiveWith({{"setup.exe", program}});
+    std::vector<std::uint8_t> bytes = rar_writer::write(whole);
+    std::string complete = archive("cut\\a.rar", whole);
+    std::string halfHolder = folder_.addFile("cut\\setup.rar", "");
+    ASSERT_TRUE(rar_writer::saveFile(
+        halfHolder, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+    // The cut-off download alone is renamed after its entries, and said to be damaged.
+    std::string halfAlone = folder_.addFile("cut2\\x.rar", "");
+    ASSERT_TRUE(rar_writer::saveFile(
+        halfAlone, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+
+    rar_writer::Archive plain = archiveWith({{"setup.exe", "the program"}});
+    rar_writer::Archive encrypted = plain;
+    encrypted.items[0].encrypted = true;
+    std::string plainOne = archive("enc\\a.rar", plain);
+    archive("enc\\setup.rar", encrypted);
+
+    rar_writer::Archive commented = plain;
+    commented.comment = "解压密码：1234";
+    std::string withComment = archive("comment\\a.rar", commented);
+    archive("comment\\setup.rar", plain);
+
+    std::wstring korean =
+        std::wstring(folder_.path().begin(), folder_.path().end()) + L"\\\uAC8C\uC784.rar";
+    std::vector<std::uint8_t> koreanBytes = rar_writer::write(plain);
+    HANDLE file = CreateFileW(korean.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, koreanBytes.data(), static_cast<DWORD>(koreanBytes.size()), &written, nullptr);
+    CloseHandle(file);
+
+    run();
+
+    EXPECT_TRUE(exists(complete));
+    EXPECT_TRUE(exists(halfHolder));
+    EXPECT_EQ(wordsOn(complete), "新名称 setup.rar 已被一个损坏或不完整的压缩包占用，保留原名：");
+    EXPECT_TRUE(exists(at("cut2\\setup.rar")));
+    EXPECT_EQ(reportOn(halfAlone), "已改名为 setup.rar（压缩包已损坏或不完整）：" + halfAlone);
+    EXPECT_TRUE(exists(plainOne));
+    EXPECT_EQ(wordsOn(plainOne), heldByDifferent("setup.rar"));
+    EXPECT_TRUE(exists(withComment));
+    EXPECT_EQ(wordsOn(withComment), heldByDifferent("setup.rar"));
+    EXPECT_EQ(GetFileAttributesW(korean.c_str()) != INVALID_FILE_ATTRIBUTES, true);
+    EXPECT_EQ(wordsOn(folder_.path() + "\\??.rar"),
+              "文件名含有中文系统无法显示的字符，无法处理，保留原名：");
+    EXPECT_EQ(summary(),
+              "完成：改名 1 个，删除重复 0 个，保留原名 4 个，已是新名称 3 个，无匹配文件 0 个。\n"
+              "保留原名的原因：被不同文件占用 3，文件名或路径无法处理 1。");
+}
+
+// The same files packed once as RAR 1.5-4.x and once as RAR 5.0: the same entries, other
+// bytes. A listing proves names, not content: neither is deleted.
+TEST_F(RenameRun, TheSameFilesPackedInTheOtherFormatAreNoCopy) {
     const std::vector<std::pair<std::string, std::string>> files = {
         {"setup.exe", "the program's bytes"}, {"data\\readme.txt", "read me"}};
     std::string old = archive("old.rar", archiveWith(files, rar_writer::Format::Rar4));
@@ -432,10 +506,11 @@ TEST_F(RenameRun, TheSameFilesPackedInTheOtherFormatAreACopy) {
     run();
 
     EXPECT_TRUE(exists(at("setup.rar")));
-    EXPECT_FALSE(exists(old) || exists(fresh)) << "one renamed, the other deleted as a copy";
-    std::string gone = reportOn(old) == kNameTaken + old ? old : fresh;
-    EXPECT_EQ(reportOn(gone), kNameTaken + gone);
-    EXPECT_EQ(summary(), "完成：改名 1 个，删除重复 1 个，无匹配文件 0 个。");
+    EXPECT_TRUE(exists(old) != exists(fresh)) << "one renamed, the other kept";
+    std::string kept = exists(old) ? old : fresh;
+    EXPECT_EQ(wordsOn(kept), heldByDifferent("setup.rar"));
+    EXPECT_EQ(summary(), "完成：改名 1 个，删除重复 0 个，保留原名 1 个，无匹配文件 0 个。\n"
+                         "保留原名的原因：被不同文件占用 1。");
 }
 
 // A directory typed as a relative path is walked as the full path it names, so every row

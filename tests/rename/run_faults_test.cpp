@@ -218,7 +218,7 @@ const std::vector<Fault>& faults() {
              return lockVictim(root);
          },
          [](Tree& tree) { tree[kVictimTaken] = kTakenBytes; },
-         {{Moment::AfterListing, {rr::rename::kTakenByDifferent, rr::rename::kTakenInDoubt}}}},
+         {{Moment::AfterListing, {rr::rename::kHolderStart}}}},
     };
     return all;
 }
@@ -343,19 +343,26 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
     EXPECT_EQ(units.texts[UnitId::标签3], rr::rename::kFinished);
     // The victim's folder is listed before the deeper one, so the rows come in this order,
     // the summary last.
+    // The victim is never acted on, and always told of: by the fault's own words, or else as
+    // gone or changed.
     std::vector<std::string> rows = units.paths(UnitId::超级列表框2);
     auto told = fault.reports.find(moment);
-    ASSERT_EQ(rows.size(), told == fault.reports.end() ? 3u : 4u) << testing::PrintToString(rows);
-    EXPECT_EQ(rows.front(), "已改名为 setup.rar：" + at(kRenamed));
-    if (told != fault.reports.end()) {
-        const std::string& row = rows[1];
-        bool known =
-            std::any_of(told->second.begin(), told->second.end(),
-                        [&row](std::string_view words) { return row.rfind(words, 0) == 0; });
-        EXPECT_TRUE(known) << row;
-        std::string victim = at(kVictim);
-        EXPECT_EQ(row.substr(row.size() - std::min(row.size(), victim.size())), victim);
+    const std::vector<std::string_view> words =
+        told != fault.reports.end()
+            ? told->second
+            : std::vector<std::string_view>{rr::rename::kVanished, rr::rename::kChanged};
+    // The summary's reasons row comes only when the victim kept its name.
+    if (rows.size() == 5 && rows.back().rfind(rr::rename::kSummaryReasons, 0) == 0) {
+        rows.pop_back();
     }
+    ASSERT_EQ(rows.size(), 4u) << testing::PrintToString(rows);
+    EXPECT_EQ(rows.front(), "已改名为 setup.rar：" + at(kRenamed));
+    const std::string& row = rows[1];
+    bool known = std::any_of(words.begin(), words.end(),
+                             [&row](std::string_view w) { return row.rfind(w, 0) == 0; });
+    EXPECT_TRUE(known) << row;
+    std::string victim = at(kVictim);
+    EXPECT_EQ(row.substr(row.size() - std::min(row.size(), victim.size())), victim);
     EXPECT_EQ(rows[rows.size() - 2], "已改名为 late.rar：" + at(kLate));
     EXPECT_EQ(rows.back().rfind("完成：改名 2 个，删除重复 0 个", 0), 0u) << rows.back();
 }

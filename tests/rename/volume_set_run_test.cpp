@@ -206,7 +206,7 @@ const SetCase kCases[] = {
      1,
      Fault::kNameTaken,
      {"setup.part2.rar", "x.part1.rar", "x.part2.rar", "x.part3.rar"},
-     std::string(rr::rename::kSetTakenByDifferent) + "（setup.part2.rar）" + kKept},
+     "新名称 setup.part2.rar 已被另一个文件占用（内容不同）" + kKept},
     {"locked",
      Naming::kParts1,
      rar_writer::Format::Rar4,
@@ -216,7 +216,8 @@ const SetCase kCases[] = {
      1,
      Fault::kLastLocked,
      {"x.part1.rar", "x.part2.rar", "x.part3.rar"},
-     "第 3 卷（x.part3.rar）" + std::string(rr::rename::kSetRefused)},
+     "整套分卷无法改名（第 3 卷 x.part3.rar 正被使用或无权限，已改回原名：x.part1.rar、"
+     "x.part2.rar），保留原名："},
 };
 
 class VolumeSetRun : public rr::test::WindowRun {
@@ -338,10 +339,12 @@ TEST_F(VolumeSetRun, TheTableOfSets) {
     // Every set counts once: eight renamed here, two in the mixed folder and one of the
     // copies, the single archive; the other copy deleted; three sets kept, and the holder.
     ASSERT_FALSE(rows().empty());
-    EXPECT_EQ(rows().back(),
-              "完成：改名 12 个，删除重复 1 个，保留 4 个（无法读取 1，被不同文件占用 1，"
-              "分卷 1，无法改名 1），无匹配文件 0 个。");
-    EXPECT_EQ(rows().size(), std::size(kCases) + 6 + 1);
+    Names all = rows();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2],
+              "完成：改名 12 个，删除重复 1 个，保留原名 4 个，无匹配文件 0 个。");
+    EXPECT_EQ(all.back(), "保留原名的原因：无法读取 1，被不同文件占用 1，分卷 1，无法改名 1。");
+    EXPECT_EQ(all.size(), std::size(kCases) + 6 + 2);
 }
 
 } // namespace

@@ -13,11 +13,11 @@ namespace {
 
 using rr::archiver::Listing;
 using rr::rename::FileStamp;
+using rr::rename::Member;
 using rr::rename::Move;
 using rr::rename::MovesResult;
 using rr::rename::SetFault;
 using rr::rename::SetSurvey;
-using rr::rename::SetVolume;
 using rr::rename::VolumeName;
 using rr::rename::VolumeNaming;
 using rr::test::End;
@@ -104,13 +104,21 @@ public:
     }
     void splitSet(const std::vector<std::string>& paths) { rr::test::addSet(files, lister, paths); }
     SetSurvey survey(const std::string& firstPath) {
-        SetVolume first{firstPath, *files.stamp(firstPath), lister.list(firstPath)};
+        Member first{firstPath, *files.stamp(firstPath), lister.list(firstPath)};
         lister.listed.clear();
-        return rr::rename::surveySet(*rr::rename::parseVolumeName(firstPath), first, files, lister);
+        return rr::rename::surveySet(*rr::rename::parseVolumeName(firstPath), first, files,
+                                     [this](const std::string& path) -> std::optional<Member> {
+                                         std::optional<rr::rename::FileStamp> stamp =
+                                             files.stamp(path);
+                                         if (!stamp) {
+                                             return std::nullopt;
+                                         }
+                                         return Member{path, *stamp, lister.list(path)};
+                                     });
     }
     static std::vector<std::string> paths(const SetSurvey& s) {
         std::vector<std::string> out;
-        for (const SetVolume& v : s.volumes) {
+        for (const Member& v : s.volumes) {
             out.push_back(v.path);
         }
         return out;
@@ -155,9 +163,19 @@ TEST_F(VolumeSet, AVolumeEndingAtAFileEndIsProvedLastOnlyByItsEndRecord) {
     EXPECT_EQ(missing.number, 2U);
     EXPECT_TRUE(missing.volumes.empty());
 
-    // A listing that does not tell proves nothing.
-    volume("D:\\d\\y.part1.rar", 1, End::kUntold);
-    EXPECT_EQ(survey("D:\\d\\y.part1.rar").fault, SetFault::kEndUnproved);
+    // Archivers of the older naming write no end record: a volume that does not tell, whose
+    // last file does not go on, ends its set when no file holds the next volume's name.
+    volume("D:\\d\\y.rar", 1, End::kSplit);
+    volume("D:\\d\\y.r00", 2, End::kUntold, true);
+    EXPECT_EQ(survey("D:\\d\\y.rar").fault, SetFault::kNone);
+    files.directories.insert("d:\\d\\y.r01");
+    EXPECT_EQ(survey("D:\\d\\y.rar").fault, SetFault::kExtraClaim);
+    // One whose last file goes on lacks the next volume.
+    volume("D:\\d\\z.rar", 1, End::kSplit);
+    volume("D:\\d\\z.r00", 2, End::kSplit, true);
+    SetSurvey cut = survey("D:\\d\\z.rar");
+    EXPECT_EQ(cut.fault, SetFault::kVolumeMissing);
+    EXPECT_EQ(cut.where, "D:\\d\\z.r01");
 }
 
 struct FaultCase {
@@ -244,22 +262,6 @@ TEST_F(VolumeSet, KnowsALaterVolumeWhoseSetHasNoFirstVolumeHere) {
     files.remove("D:\\d\\x.part01.rar");
     files.addFile("D:\\d\\x.part1.rar");
     EXPECT_EQ(later("D:\\d\\x.part3.rar").fault, SetFault::kNone);
-}
-
-TEST_F(VolumeSet, RenamingKeepsEachVolumesNumberingAndRefusesNamesThatAreNoPlainFileNames) {
-    splitSet({"D:\\d\\x.part01.rar", "D:\\d\\x.part02.rar"});
-    SetSurvey s = survey("D:\\d\\x.part01.rar");
-    std::optional<std::vector<Move>> moves = rr::rename::renamingMoves(s, "setup");
-    ASSERT_TRUE(moves);
-    ASSERT_EQ(moves->size(), 2U);
-    EXPECT_EQ((*moves)[0].from, "D:\\d\\x.part01.rar");
-    EXPECT_EQ((*moves)[0].to, "D:\\d\\setup.part01.rar");
-    EXPECT_EQ((*moves)[1].to, "D:\\d\\setup.part02.rar");
-    EXPECT_EQ((*moves)[1].stamp, *files.stamp("D:\\d\\x.part02.rar"));
-
-    EXPECT_FALSE(rr::rename::renamingMoves(s, "con"));
-    EXPECT_FALSE(rr::rename::renamingMoves(s, "a:b"));
-    EXPECT_FALSE(rr::rename::renamingMoves(s, std::string(250, 'a')));
 }
 
 // --- Moving together ------------------------------------------------------------------------

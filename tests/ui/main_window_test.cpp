@@ -385,7 +385,11 @@ TEST_F(MainWindowTest, CollectionNumbersWithoutPaddingAndASecondRunShowsOnlyItsR
     std::vector<std::string> lower = column(UnitId::超级列表框2, 1);
     EXPECT_EQ(std::count(lower.begin(), lower.end(), "left from before"), 0);
     ASSERT_FALSE(lower.empty());
-    EXPECT_EQ(lower.back().rfind("完成：", 0), 0u) << "the run's own rows end with its summary";
+    // The run's own rows end with its summary: the counts, and the reasons when one was kept.
+    const std::string& counts = lower.size() >= 2 && lower.back().rfind("完成：", 0) != 0
+                                    ? lower[lower.size() - 2]
+                                    : lower.back();
+    EXPECT_EQ(counts.rfind("完成：", 0), 0u) << counts;
 }
 
 TEST_F(MainWindowTest, CollectionOfAMissingFolderOrAnEmptyBox) {
