@@ -6,7 +6,6 @@
 #include "archiver/deployment.h"
 #include "platform/file_io_win.h"
 #include "platform/process_start_win.h"
-#include "platform/work_directory_win.h"
 #include "support/host_path.h"
 #include "support/stopwatch.h"
 #include "tests/support/rar_writer.h"
@@ -39,9 +38,8 @@ int main(int argc, char** argv) {
     }
     std::string image = rr::platform::readFile(hostPath(argv[1]));
     std::string trivial = hostPath(argv[2]);
-    auto deployment = rr::archiver::deployArchiver(image);
-    rr::platform::WorkDirectory work(deployment.temporaryDirectory);
-    std::string dir = work.path() + "archives\\";
+    rr::archiver::Deployment deployment(image);
+    std::string dir = deployment.workDirectory() + "archives\\";
     CreateDirectoryA(dir.c_str(), nullptr);
 
     std::vector<std::string> paths;
@@ -57,7 +55,7 @@ int main(int argc, char** argv) {
         rar_writer::saveFile(paths.back(), rar_writer::write(a));
     }
 
-    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), deployment.workDirectory());
     // Alternating rounds, so a slow spell of the machine weighs on both sides alike.
     double listing = 0, bare = 0;
     int listed = 0;

@@ -5,7 +5,7 @@
 namespace bench {
 
 BenchInspector::BenchInspector()
-    : deployment_(rr::archiver::deployArchiver(rr::archiver::archiverImage())),
-      work_(deployment_.temporaryDirectory), inspector_(deployment_.archiverPath(), work_.path()) {}
+    : deployment_(rr::archiver::archiverImage()),
+      inspector_(deployment_.archiverPath(), deployment_.workDirectory()) {}
 
 } // namespace bench

@@ -5,7 +5,6 @@
 
 #include "archiver/archive_inspector.h"
 #include "archiver/deployment.h"
-#include "platform/work_directory_win.h"
 
 #include <string>
 
@@ -19,7 +18,6 @@ public:
 
 private:
     rr::archiver::Deployment deployment_;
-    rr::platform::WorkDirectory work_;
     rr::archiver::ArchiveInspector inspector_;
 };
 

@@ -17,8 +17,8 @@ bool succeeded(NTSTATUS status) {
 
 // BCrypt's entry points, taken from the system's own bcrypt.dll when a cipher or hash is first
 // asked for. Most listings ask for none, and a program that imports the library loads it, and
-// whatever it loads in turn, at every start; by full path, so no bcrypt.dll dropped beside
-// myrar.exe (in the temporary directory) is ever loaded.
+// whatever it loads in turn, at every start; from the system directory only, so no library
+// dropped beside myrar.exe is ever loaded in its place or as one of its own.
 struct BCryptApi {
     decltype(&BCryptOpenAlgorithmProvider) openAlgorithmProvider = nullptr;
     decltype(&BCryptCloseAlgorithmProvider) closeAlgorithmProvider = nullptr;
@@ -35,15 +35,23 @@ struct BCryptApi {
     decltype(&BCryptDestroyKey) destroyKey = nullptr;
 };
 
-constexpr char kBCryptLibrary[] = "\\bcrypt.dll";
+constexpr char kBCryptLibrary[] = "bcrypt.dll";
 
+// The library and those it loads in turn from the system directory alone. A Windows 7 without
+// update KB2533623 knows no such search (and says the flag is invalid): there the full path
+// with the altered search order, which looks for what the library loads in its own directory
+// first and never in the program's.
 HMODULE loadSystemBCrypt() {
+    if (HMODULE library = LoadLibraryExA(kBCryptLibrary, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        return library;
+    }
     char directory[MAX_PATH];
     UINT length = GetSystemDirectoryA(directory, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
         return nullptr;
     }
-    return LoadLibraryA((std::string(directory, length) + kBCryptLibrary).c_str());
+    return LoadLibraryExA((std::string(directory, length) + "\\" + kBCryptLibrary).c_str(), nullptr,
+                          LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 template <typename Function> bool resolve(HMODULE library, const char* name, Function& into) {

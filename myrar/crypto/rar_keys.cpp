@@ -20,6 +20,9 @@ constexpr std::size_t kRar4SaltSize = 8;
 // between give the key of keyed checksums, which nothing here compares).
 constexpr std::uint32_t kRar5ExtraRounds = 16;
 constexpr std::size_t kRar5SaltSize = 16;
+// A RAR 2.9-4.x key in the budget's rounds: its 2^18 SHA-1 steps over a few dozen bytes take
+// about as long as 2^13.5 PBKDF2-HMAC-SHA256 rounds, counted up.
+constexpr std::uint64_t kRar4Cost = std::uint64_t(1) << 14;
 
 // An archive uses one salt for many headers and entries, and a hostile one may carry thousands
 // of encrypted comments, while one derivation costs tens of thousands of hash rounds: the
@@ -67,14 +70,15 @@ bool deriveRar5KeysAnew(std::string_view utf8Password, const std::uint8_t salt[1
 
 } // namespace
 
-bool deriveRar4Key(std::u16string_view password, const std::uint8_t salt[8], Rar4Key& out) {
+bool deriveRar4Key(std::u16string_view password, const std::uint8_t salt[8], KeyBudget& budget,
+                   Rar4Key& out) {
     static DerivedKeys<Rar4Key> known;
     std::string inputs = derivationInputs(0, salt, kRar4SaltSize, password.data(),
                                           password.size() * sizeof(char16_t));
     if (known.find(inputs, out)) {
         return true;
     }
-    if (!deriveRar4KeyAnew(password, salt, out)) {
+    if (!budget.spend(kRar4Cost) || !deriveRar4KeyAnew(password, salt, out)) {
         return false;
     }
     known.remember(std::move(inputs), out);
@@ -82,7 +86,7 @@ bool deriveRar4Key(std::u16string_view password, const std::uint8_t salt[8], Rar
 }
 
 bool deriveRar5Keys(std::string_view utf8Password, const std::uint8_t salt[16], unsigned kdfLog2,
-                    Rar5Keys& out) {
+                    KeyBudget& budget, Rar5Keys& out) {
     if (kdfLog2 > kRar5MaxKdfLog2) {
         return false;
     }
@@ -92,7 +96,9 @@ bool deriveRar5Keys(std::string_view utf8Password, const std::uint8_t salt[16], 
     if (known.find(inputs, out)) {
         return true;
     }
-    if (!deriveRar5KeysAnew(utf8Password, salt, kdfLog2, out)) {
+    // Two passes: one for the key, one for the check value.
+    const std::uint64_t cost = 2 * (std::uint64_t(1) << kdfLog2) + 2 * kRar5ExtraRounds;
+    if (!budget.spend(cost) || !deriveRar5KeysAnew(utf8Password, salt, kdfLog2, out)) {
         return false;
     }
     known.remember(std::move(inputs), out);

@@ -15,14 +15,19 @@ constexpr std::size_t kRar5KeySize = 32;
 constexpr unsigned kFirstAesVersion = 29; // RAR 2.9 brought AES
 constexpr unsigned kFirstRar5Version = 50;
 
-Status decryptRar5(const DataEncryption& enc, const std::u16string& password,
+// Why no key came: the budget, or the platform.
+Status keyFailure(const KeyBudget& budget) {
+    return budget.refused() ? Status::Unsupported : Status::CryptoFailed;
+}
+
+Status decryptRar5(const DataEncryption& enc, const std::u16string& password, KeyBudget& budget,
                    std::vector<std::uint8_t>& data) {
     if (enc.kdfLog2 > kRar5MaxKdfLog2) {
         return Status::Unsupported;
     }
     Rar5Keys keys;
-    if (!deriveRar5Keys(wideToUtf8(password), enc.salt.data(), enc.kdfLog2, keys)) {
-        return Status::CryptoFailed;
+    if (!deriveRar5Keys(wideToUtf8(password), enc.salt.data(), enc.kdfLog2, budget, keys)) {
+        return keyFailure(budget);
     }
     if (enc.hasPasswordCheck &&
         !std::equal(keys.check.begin(), keys.check.end(), enc.passwordCheck.begin())) {
@@ -35,11 +40,11 @@ Status decryptRar5(const DataEncryption& enc, const std::u16string& password,
     return Status::Ok;
 }
 
-Status decryptRar4(const DataEncryption& enc, const std::u16string& password,
+Status decryptRar4(const DataEncryption& enc, const std::u16string& password, KeyBudget& budget,
                    std::vector<std::uint8_t>& data) {
     Rar4Key key;
-    if (!deriveRar4Key(password, enc.salt.data(), key)) {
-        return Status::CryptoFailed;
+    if (!deriveRar4Key(password, enc.salt.data(), budget, key)) {
+        return keyFailure(budget);
     }
     if (!data.empty() && !crypto::aesCbcDecrypt(key.key.data(), kRar4KeySize, key.iv.data(),
                                                 data.data(), data.size(), data.data())) {
@@ -51,19 +56,19 @@ Status decryptRar4(const DataEncryption& enc, const std::u16string& password,
 } // namespace
 
 Status decryptEntryData(const Entry& entry, const std::optional<std::string>& password,
-                        std::vector<std::uint8_t>& data) {
+                        KeyBudget& budget, std::vector<std::uint8_t>& data) {
     if (!password || data.size() % kAesBlock != 0) {
         return Status::Damaged;
     }
     const DataEncryption& enc = entry.encryption;
     std::u16string wide = cp936ToWide(*password);
     if (entry.unpackVersion >= kFirstRar5Version) {
-        return decryptRar5(enc, wide, data);
+        return decryptRar5(enc, wide, budget, data);
     }
     if (!enc.hasSalt || entry.unpackVersion < kFirstAesVersion) {
         return Status::Unsupported; // the ciphers before 2.9
     }
-    return decryptRar4(enc, wide, data);
+    return decryptRar4(enc, wide, budget, data);
 }
 
 } // namespace myrar

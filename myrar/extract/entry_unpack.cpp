@@ -74,7 +74,7 @@ bool isOldStyleComment(const Entry& c) {
 }
 
 Status unpackEntryComment(ByteSource& source, const Entry& c,
-                          const std::optional<std::string>& password,
+                          const std::optional<std::string>& password, KeyBudget& budget,
                           std::vector<std::uint8_t>& text) {
     text.clear();
     if (c.unpackedSize > unpack::kMaxCommentSize) {
@@ -86,7 +86,7 @@ Status unpackEntryComment(ByteSource& source, const Entry& c,
         return Status::Damaged;
     }
     if (c.encryption.encrypted) {
-        Status s = decryptEntryData(c, password, packed);
+        Status s = decryptEntryData(c, password, budget, packed);
         if (s != Status::Ok) {
             return s;
         }
@@ -106,14 +106,15 @@ Status unpackEntryComment(ByteSource& source, const Entry& c,
 }
 
 Status readComment(const Entry& comment, ByteSource& source,
-                   const std::optional<std::string>& password, std::string& text) {
+                   const std::optional<std::string>& password, KeyBudget& budget,
+                   std::string& text) {
     text.clear();
     if (comment.packedSize > unpack::kMaxCommentSize) {
         return Status::Damaged;
     }
     if (!isStoredComment(comment)) {
         std::vector<std::uint8_t> bytes;
-        Status s = unpackEntryComment(source, comment, password, bytes);
+        Status s = unpackEntryComment(source, comment, password, budget, bytes);
         text.assign(bytes.begin(), bytes.end());
         keepRar5CommentText(comment, text);
         return s;

@@ -2,6 +2,7 @@
 // Takes what the header readers describe out of its archive: an entry's data, or a comment of
 // any kind, decrypted and unpacked. Where the formats, the decompressors and the ciphers meet.
 
+#include "myrar/crypto/rar_keys.h"
 #include "myrar/format/archive_entry.h"
 #include "myrar/format/byte_source.h"
 #include "myrar/status/status.h"
@@ -27,17 +28,18 @@ Status unpackEntry(ByteSource& source, const Entry& entry, unpack::SolidState& s
 bool isOldStyleComment(const Entry& comment);
 
 // A comment entry (ArchiveComment or FileComment) as its bytes, checked against its size and
-// CRC. An encrypted one is decrypted first with `password` (code page 936), as
-// decryptEntryData does. A RAR 5.0 CRC keyed with the password is not compared (only the size
-// is). Unsupported for a method or cipher this archiver lacks; any other failure means the
-// comment cannot be shown.
+// CRC. An encrypted one is decrypted first with `password` (code page 936) and a key derived
+// within `budget` (the archive's), as decryptEntryData does. A RAR 5.0 CRC keyed with the password
+// is not compared (only the size is). Unsupported for a method or cipher this archiver lacks; any
+// other failure means the comment cannot be shown.
 Status unpackEntryComment(ByteSource& source, const Entry& comment,
-                          const std::optional<std::string>& password,
+                          const std::optional<std::string>& password, KeyBudget& budget,
                           std::vector<std::uint8_t>& text);
 
 // The comment's text for the listing and `cw`: a stored, unencrypted comment as it stands,
 // any other through unpackEntryComment.
 Status readComment(const Entry& comment, ByteSource& source,
-                   const std::optional<std::string>& password, std::string& text);
+                   const std::optional<std::string>& password, KeyBudget& budget,
+                   std::string& text);
 
 } // namespace myrar

@@ -11,13 +11,19 @@ namespace {
 constexpr std::uint64_t kSfxSearchLimit = 2 * 1024 * 1024;
 constexpr std::size_t kSearchChunk = 64 * 1024;
 constexpr std::size_t kSignaturePrefix = 6; // "Rar!" 1A 07, common to both formats
+// A stub holds the signature a time or two, as the constant its own search looks for; a file
+// holding it thousands of times is not worth trying each. Each try reads no more than a main
+// header takes, a few dozen bytes (an old one may carry the archive comment, a few hundred):
+// a hostile file cannot make every candidate cost a read and check of a 2 MiB header.
+constexpr int kMaxSfxCandidates = 64;
+constexpr std::uint64_t kSfxHeaderLimit = 8 * 1024;
 
 const ArchiveInfo kNoInfo{};
 
 } // namespace
 
 Status ArchiveReader::tryAt(ByteSource& source, std::uint64_t offset,
-                            const std::optional<std::string>& password) {
+                            const std::optional<std::string>& password, std::uint64_t headerLimit) {
     std::uint8_t sig[8] = {};
     std::uint64_t left = source.size() - offset;
     std::size_t n = left < sizeof sig ? static_cast<std::size_t>(left) : sizeof sig;
@@ -27,13 +33,13 @@ Status ArchiveReader::tryAt(ByteSource& source, std::uint64_t offset,
     rar4.reset();
     rar5.reset();
     if (n >= sizeof kRar5Signature && std::memcmp(sig, kRar5Signature, sizeof sig) == 0) {
-        rar5 = std::make_unique<Rar5Reader>(source);
-        return rar5->open(offset, password);
+        rar5 = std::make_unique<Rar5Reader>(source, keyBudget_);
+        return rar5->open(offset, password, headerLimit);
     }
     if (n >= sizeof kRar4Signature &&
         std::memcmp(sig, kRar4Signature, sizeof kRar4Signature) == 0) {
-        rar4 = std::make_unique<Rar4Reader>(source);
-        return rar4->open(offset, password);
+        rar4 = std::make_unique<Rar4Reader>(source, keyBudget_);
+        return rar4->open(offset, password, static_cast<std::size_t>(headerLimit));
     }
     return Status::NotArchive;
 }
@@ -42,7 +48,7 @@ Status ArchiveReader::open(ByteSource& source, const std::optional<std::string>&
     if (source.size() == 0) {
         return Status::NotArchive;
     }
-    Status atStart = tryAt(source, 0, password);
+    Status atStart = tryAt(source, 0, password, kRar5MaxHeaderSize);
     if (atStart != Status::NotArchive) {
         return atStart;
     }
@@ -50,20 +56,24 @@ Status ArchiveReader::open(ByteSource& source, const std::optional<std::string>&
     // archive. Candidates whose headers do not read are taken for bytes of the stub.
     std::uint64_t limit = source.size() < kSfxSearchLimit ? source.size() : kSfxSearchLimit;
     std::vector<std::uint8_t> chunk(kSearchChunk + kSignaturePrefix);
-    for (std::uint64_t base = 0; base < limit; base += kSearchChunk) {
+    int candidates = 0;
+    for (std::uint64_t base = 0; base < limit && candidates < kMaxSfxCandidates;
+         base += kSearchChunk) {
         std::uint64_t left = source.size() - base;
         std::size_t n = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
         if (n < kSignaturePrefix || !source.readAt(base, chunk.data(), n)) {
             break;
         }
-        for (std::size_t i = 0; i + kSignaturePrefix <= n && i < kSearchChunk; ++i) {
+        for (std::size_t i = 0;
+             i + kSignaturePrefix <= n && i < kSearchChunk && candidates < kMaxSfxCandidates; ++i) {
             if (base + i == 0 || base + i >= limit) {
                 continue;
             }
             if (std::memcmp(chunk.data() + i, kRar4Signature, kSignaturePrefix) != 0) {
                 continue;
             }
-            Status s = tryAt(source, base + i, password);
+            ++candidates;
+            Status s = tryAt(source, base + i, password, kSfxHeaderLimit);
             if (s != Status::NotArchive && s != Status::Damaged) {
                 return s;
             }

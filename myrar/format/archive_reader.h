@@ -23,10 +23,15 @@ struct ArchiveReader {
     // after the walk); 0 when the archive does not say.
     std::uint64_t volumeNumber() const;
 
+    // What is left of this archive's budget for keys: its headers draw on it, and whoever
+    // decrypts its comments draws on it too.
+    KeyBudget& keyBudget() { return keyBudget_; }
+
 private:
     Status tryAt(ByteSource& source, std::uint64_t offset,
-                 const std::optional<std::string>& password);
+                 const std::optional<std::string>& password, std::uint64_t headerLimit);
 
+    KeyBudget keyBudget_;
     std::unique_ptr<Rar4Reader> rar4;
     std::unique_ptr<Rar5Reader> rar5;
 };

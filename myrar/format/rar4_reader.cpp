@@ -234,7 +234,7 @@ bool Rar4Reader::keyForSalt(const std::uint8_t salt[8], Rar4Key& key) {
         key = cachedKey_;
         return true;
     }
-    if (!deriveRar4Key(password_, salt, cachedKey_)) {
+    if (!deriveRar4Key(password_, salt, budget_, cachedKey_)) {
         return false;
     }
     std::memcpy(cachedSalt_.data(), salt, kSaltSize);
@@ -244,7 +244,7 @@ bool Rar4Reader::keyForSalt(const std::uint8_t salt[8], Rar4Key& key) {
 }
 
 Status Rar4Reader::readHeaderBytes(std::uint64_t offset, std::vector<std::uint8_t>& header,
-                                   std::uint64_t& headerEnd) {
+                                   std::uint64_t& headerEnd, std::size_t headerLimit) {
     const std::uint64_t fileSize = source_.size();
     if (!decrypting_) {
         // Plain header: the base 7 bytes tell its size.
@@ -256,7 +256,7 @@ Status Rar4Reader::readHeaderBytes(std::uint64_t offset, std::vector<std::uint8_
             return Status::ReadError;
         }
         std::size_t size = base[5] | (base[6] << 8);
-        if (size < kBaseHeaderSize || size > fileSize - offset) {
+        if (size < kBaseHeaderSize || size > fileSize - offset || size > headerLimit) {
             return Status::Damaged;
         }
         header.assign(base, base + kBaseHeaderSize);
@@ -305,11 +305,11 @@ Status Rar4Reader::readHeaderBytes(std::uint64_t offset, std::vector<std::uint8_
     return Status::Ok;
 }
 
-Status Rar4Reader::readBlock(std::uint64_t offset, Block& b) {
+Status Rar4Reader::readBlock(std::uint64_t offset, Block& b, std::size_t headerLimit) {
     b = Block{};
     b.offset = offset;
     std::uint64_t headerEnd = 0;
-    Status s = readHeaderBytes(offset, b.header, headerEnd);
+    Status s = readHeaderBytes(offset, b.header, headerEnd, headerLimit);
     if (s != Status::Ok) {
         return s;
     }
@@ -386,7 +386,8 @@ Status Rar4Reader::parseMain(const Block& b) {
     return Status::Ok;
 }
 
-Status Rar4Reader::open(std::uint64_t signatureOffset, const std::optional<std::string>& password) {
+Status Rar4Reader::open(std::uint64_t signatureOffset, const std::optional<std::string>& password,
+                        std::size_t headerLimit) {
     info_ = ArchiveInfo{};
     info_.format = Format::Rar4;
     info_.sfx = signatureOffset != 0;
@@ -398,7 +399,7 @@ Status Rar4Reader::open(std::uint64_t signatureOffset, const std::optional<std::
     // The main header itself is never encrypted.
     decrypting_ = false;
     Block main;
-    Status s = readBlock(signatureOffset + sizeof kRar4Signature, main);
+    Status s = readBlock(signatureOffset + sizeof kRar4Signature, main, headerLimit);
     if (s != Status::Ok) {
         return s;
     }

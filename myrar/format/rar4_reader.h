@@ -17,12 +17,18 @@ namespace myrar {
 
 constexpr std::uint8_t kRar4Signature[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 
-struct Rar4Reader {
-    explicit Rar4Reader(ByteSource& source) : source_(source) {}
+// A header's size field has 16 bits.
+constexpr std::size_t kRar4MaxHeaderSize = 0xFFFF;
 
-    // Reads the main header after the signature at signatureOffset. password: code page
-    // 936 bytes, or none. NeedPassword when the headers are encrypted and none was given.
-    Status open(std::uint64_t signatureOffset, const std::optional<std::string>& password);
+struct Rar4Reader {
+    // Keys for encrypted headers are derived within `budget`.
+    Rar4Reader(ByteSource& source, KeyBudget& budget) : source_(source), budget_(budget) {}
+
+    // Reads the main header after the signature at signatureOffset, of at most `headerLimit`
+    // bytes (a larger one is damage). password: code page 936 bytes, or none. NeedPassword
+    // when the headers are encrypted and none was given.
+    Status open(std::uint64_t signatureOffset, const std::optional<std::string>& password,
+                std::size_t headerLimit = kRar4MaxHeaderSize);
 
     // The next entry (file, folder, comment, stream or other service block).
     Status next(Entry& out);
@@ -40,15 +46,17 @@ private:
         std::uint64_t nextOffset = 0;
     };
 
-    Status readBlock(std::uint64_t offset, Block& out);
+    Status readBlock(std::uint64_t offset, Block& out,
+                     std::size_t headerLimit = kRar4MaxHeaderSize);
     Status readHeaderBytes(std::uint64_t offset, std::vector<std::uint8_t>& header,
-                           std::uint64_t& headerEnd);
+                           std::uint64_t& headerEnd, std::size_t headerLimit);
     Status parseMain(const Block& b);
     Status parseFile(const Block& b, Entry& out);
     Status parseEnd(const Block& b);
     bool keyForSalt(const std::uint8_t salt[8], Rar4Key& key);
 
     ByteSource& source_;
+    KeyBudget& budget_;
     ArchiveInfo info_;
     std::uint64_t position_ = 0;
     std::u16string password_;

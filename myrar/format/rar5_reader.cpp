@@ -65,8 +65,7 @@ constexpr std::uint64_t kHostWindows = 0;
 constexpr std::uint64_t kHostUnix = 1;
 
 constexpr std::size_t kCrcSize = 4;
-constexpr std::size_t kMaxSizeField = 3;          // the header size fits in 3 vint bytes
-constexpr std::uint64_t kMaxHeaderSize = 2 << 20; // the format allows no larger header
+constexpr std::size_t kMaxSizeField = 3; // the header size fits in 3 vint bytes
 constexpr std::size_t kAesBlock = 16;
 constexpr std::size_t kSaltSize = 16;
 constexpr std::size_t kCheckSize = 12;
@@ -83,8 +82,8 @@ bool sizeField(const std::uint8_t* p, std::size_t n, std::uint64_t& size, std::s
 
 } // namespace
 
-Status Rar5Reader::readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw,
-                           std::uint64_t& end) {
+Status Rar5Reader::readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw, std::uint64_t& end,
+                           std::uint64_t headerLimit) {
     const std::uint64_t fileSize = source_.size();
     if (offset > fileSize) {
         return Status::Damaged;
@@ -102,7 +101,7 @@ Status Rar5Reader::readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw,
         std::uint64_t size = 0;
         std::size_t len = 0;
         if (!sizeField(start + kCrcSize, got - kCrcSize, size, len) || size == 0 ||
-            size > kMaxHeaderSize) {
+            size > headerLimit) {
             return Status::Damaged;
         }
         std::uint64_t total = kCrcSize + len + size;
@@ -134,7 +133,7 @@ Status Rar5Reader::readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw,
     std::uint64_t size = 0;
     std::size_t len = 0;
     if (!sizeField(plain + kCrcSize, kAesBlock - kCrcSize, size, len) || size == 0 ||
-        size > kMaxHeaderSize) {
+        size > headerLimit) {
         return wrong;
     }
     std::uint64_t total = kCrcSize + len + size;
@@ -156,12 +155,12 @@ Status Rar5Reader::readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw,
     return Status::Ok;
 }
 
-Status Rar5Reader::readHeader(std::uint64_t offset, Header& h) {
+Status Rar5Reader::readHeader(std::uint64_t offset, Header& h, std::uint64_t headerLimit) {
     h = Header{};
     h.offset = offset;
     std::vector<std::uint8_t> raw;
     std::uint64_t end = 0;
-    Status s = readRaw(offset, raw, end);
+    Status s = readRaw(offset, raw, end, headerLimit);
     if (s != Status::Ok) {
         return s;
     }
@@ -212,7 +211,7 @@ Status Rar5Reader::parseEncryption(const Header& h, const std::optional<std::str
     if (!password) {
         return Status::NeedPassword;
     }
-    if (!deriveRar5Keys(wideToUtf8(cp936ToWide(*password)), salt, kdfLog2, keys_)) {
+    if (!deriveRar5Keys(wideToUtf8(cp936ToWide(*password)), salt, kdfLog2, budget_, keys_)) {
         return Status::Unsupported;
     }
     if (check && rar5CheckIsSound(check) && std::memcmp(check, keys_.check.data(), 8) != 0) {
@@ -239,7 +238,8 @@ Status Rar5Reader::parseMain(const Header& h) {
     return c.failed() ? Status::Damaged : Status::Ok;
 }
 
-Status Rar5Reader::open(std::uint64_t signatureOffset, const std::optional<std::string>& password) {
+Status Rar5Reader::open(std::uint64_t signatureOffset, const std::optional<std::string>& password,
+                        std::uint64_t headerLimit) {
     info_ = ArchiveInfo{};
     info_.format = Format::Rar5;
     info_.sfx = signatureOffset != 0;
@@ -251,7 +251,7 @@ Status Rar5Reader::open(std::uint64_t signatureOffset, const std::optional<std::
     decrypting_ = false;
     std::uint64_t offset = signatureOffset + sizeof kRar5Signature;
     Header h;
-    Status s = readHeader(offset, h);
+    Status s = readHeader(offset, h, headerLimit);
     if (s != Status::Ok) {
         return s;
     }
@@ -261,7 +261,7 @@ Status Rar5Reader::open(std::uint64_t signatureOffset, const std::optional<std::
             return s;
         }
         offset = h.nextOffset;
-        s = readHeader(offset, h);
+        s = readHeader(offset, h, headerLimit);
         if (s != Status::Ok) {
             return s;
         }

@@ -16,12 +16,17 @@ namespace myrar {
 
 constexpr std::uint8_t kRar5Signature[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
 
-struct Rar5Reader {
-    explicit Rar5Reader(ByteSource& source) : source_(source) {}
+// The largest header the format allows.
+constexpr std::uint64_t kRar5MaxHeaderSize = 2 << 20;
 
-    // Reads the headers up to and including the main header. password: code page 936
-    // bytes, or none.
-    Status open(std::uint64_t signatureOffset, const std::optional<std::string>& password);
+struct Rar5Reader {
+    // Keys for encrypted headers are derived within `budget`.
+    Rar5Reader(ByteSource& source, KeyBudget& budget) : source_(source), budget_(budget) {}
+
+    // Reads the headers up to and including the main header, each of at most `headerLimit`
+    // bytes (a larger one is damage). password: code page 936 bytes, or none.
+    Status open(std::uint64_t signatureOffset, const std::optional<std::string>& password,
+                std::uint64_t headerLimit = kRar5MaxHeaderSize);
 
     Status next(Entry& out);
 
@@ -40,13 +45,16 @@ private:
         std::uint64_t nextOffset = 0;
     };
 
-    Status readHeader(std::uint64_t offset, Header& out);
-    Status readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw, std::uint64_t& end);
+    Status readHeader(std::uint64_t offset, Header& out,
+                      std::uint64_t headerLimit = kRar5MaxHeaderSize);
+    Status readRaw(std::uint64_t offset, std::vector<std::uint8_t>& raw, std::uint64_t& end,
+                   std::uint64_t headerLimit);
     Status parseEncryption(const Header& h, const std::optional<std::string>& password);
     Status parseMain(const Header& h);
     Status parseFile(const Header& h, Entry& out);
 
     ByteSource& source_;
+    KeyBudget& budget_;
     ArchiveInfo info_;
     std::uint64_t position_ = 0;
     bool decrypting_ = false;

@@ -12,6 +12,7 @@ enum ExitCode : int {
     kExitUsage = 5,       // unknown command or switch, missing argument
     kExitCannotWrite = 6, // comment file exists and is not overwritten, or write failed
     kExitUnsupported = 7, // format version, encryption or compressed comment not handled
+    kExitTooLarge = 8,    // the listing passed its cap on size, or memory ran out
 };
 
 } // namespace myrar

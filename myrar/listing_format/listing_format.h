@@ -19,6 +19,9 @@
 //   [<volume end line>]                    with -ve, for a volume with an end record
 //
 // An archive without entries ends with its archive line and kNoEntriesLine instead.
+//
+// Listed for the tool (with -vb), an entry has no extra lines: its name line and details line
+// stand alone.
 
 #include <cstddef>
 #include <string>
@@ -27,6 +30,20 @@
 namespace myrar::listing_format {
 
 constexpr std::string_view kLineEnd = "\r\n";
+
+// The most a listing holds: past it myrar stops with kExitTooLarge, and the tool reads no more.
+// A listing takes about 100 bytes an entry, so this passes some 600,000 entries.
+constexpr std::size_t kMaxListingBytes = std::size_t{64} << 20;
+
+// Text from the archive (names, stream names, comments) never holds a byte below kFirstShown:
+// myrar shows each as kControlStandIn, so no name can end a line or hide in one, and a name
+// line holding one is not myrar's. Such a byte is never part of a two-byte character.
+constexpr unsigned char kFirstShown = 0x20;
+constexpr char kControlStandIn = '?';
+
+inline bool isControlByte(char c) {
+    return static_cast<unsigned char>(c) < kFirstShown;
+}
 
 // ---- Fixed lines ----
 

@@ -2,6 +2,16 @@
 
 namespace myrar {
 
+namespace {
+
+// "-v" and one more letter, in either case, after the switch prefix the caller checked.
+bool isListingSwitch(const std::string& a, char letter) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == 3 && lower(a[1]) == 'v' && lower(a[2]) == letter;
+}
+
+} // namespace
+
 std::vector<std::string> splitCommandLine(std::string_view line) {
     std::vector<std::string> out;
     std::string current;
@@ -46,8 +56,12 @@ Arguments parseArguments(const std::vector<std::string>& args, std::string_view 
                 }
                 continue;
             }
-            if (a.size() == 3 && (a[1] == 'v' || a[1] == 'V') && (a[2] == 'e' || a[2] == 'E')) {
+            if (isListingSwitch(a, 'e')) {
                 out.volumeEnd = true;
+                continue;
+            }
+            if (isListingSwitch(a, 'b')) {
+                out.bare = true;
                 continue;
             }
             if (out.unknownSwitch.empty()) {

@@ -20,6 +20,8 @@ struct Arguments {
     std::string unknownSwitch; // non-empty when a switch is not known
     // -ve: a volume's listing tells after its totals line what its end record says.
     bool volumeEnd = false;
+    // -vb: entries without their file comments and stream lines, which the tool never reads.
+    bool bare = false;
 };
 
 // args: the arguments after the program name. switchPrefixes: the characters that begin a

@@ -8,6 +8,7 @@
 #include "myrar/text/text_codec.h"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace myrar {
@@ -30,6 +31,17 @@ constexpr std::uint32_t kDosBits[] = {0x08, 0x10, 0x01, 0x02, 0x04, 0x20, 0x800}
 static_assert(std::size(kDosBits) == format::kDosAttributeLetters.size());
 
 using format::rightAligned;
+
+// Text from the archive as the listing shows it: a byte that could end a line or steer a
+// console stands as kControlStandIn.
+std::string shown(std::string text) {
+    for (char& c : text) {
+        if (format::isControlByte(c)) {
+            c = format::kControlStandIn;
+        }
+    }
+    return text;
+}
 
 std::string number(std::uint64_t v) {
     return std::to_string(v);
@@ -137,7 +149,7 @@ std::string commentLines(std::string text) {
         std::size_t nl = text.find('\n', start);
         std::size_t end = nl == std::string::npos ? text.size() : nl;
         std::size_t lineEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
-        out += text.substr(start, lineEnd - start) + kLineEnd;
+        out += shown(text.substr(start, lineEnd - start)) + kLineEnd;
         if (nl == std::string::npos) {
             break;
         }
@@ -146,11 +158,12 @@ std::string commentLines(std::string text) {
     return out;
 }
 
-std::string commentForDisplay(const Entry& comment, const ArchiveInfo& info, ByteSource& source,
+std::string commentForDisplay(const Entry& comment, ArchiveReader& reader, ByteSource& source,
                               const std::optional<std::string>& password, bool& ok,
                               bool* damaged = nullptr) {
+    const ArchiveInfo& info = reader.info();
     std::string text;
-    Status r = readComment(comment, source, password, text);
+    Status r = readComment(comment, source, password, reader.keyBudget(), text);
     ok = r == Status::Ok;
     // A comment this archiver cannot unpack is left out quietly; any other failure is damage.
     if (damaged) {
@@ -267,7 +280,7 @@ std::string displayName(const Entry& e) {
             c = '\\';
         }
     }
-    return name;
+    return shown(std::move(name));
 }
 
 std::string formatTime(const Entry& e) {
@@ -321,6 +334,41 @@ namespace {
 
 constexpr std::size_t kSpillBytes = 64 * 1024;
 
+// The listing as it is written: kept in `output.out`, handed over in pieces of some 64 KiB when
+// the output has a spill, and never more than its cap in all.
+class ListingOut {
+public:
+    ListingOut(CommandOutput& output, std::size_t maxBytes)
+        : output_(output), maxBytes_(maxBytes) {}
+
+    // Adds nothing, now or later, once `text` would take the listing past its cap.
+    void add(const std::string& text) {
+        if (full_ || text.size() > maxBytes_ - written_) {
+            full_ = true;
+            return;
+        }
+        written_ += text.size();
+        output_.out += text;
+        if (output_.spill && output_.out.size() >= kSpillBytes) {
+            output_.spill(output_.out);
+            output_.out.clear();
+        }
+    }
+
+    bool full() const { return full_; }
+
+private:
+    CommandOutput& output_;
+    const std::size_t maxBytes_;
+    std::size_t written_ = 0;
+    bool full_ = false;
+};
+
+int tooLarge(const std::string& path, CommandOutput& output) {
+    output.err += path + ": 文件列表过大，已停止列出" + kLineEnd;
+    return kExitTooLarge;
+}
+
 // The empty line and the archive line.
 std::string archiveHead(const ArchiveInfo& info, const std::string& path) {
     return kLineEnd + archiveLine(info, path) + kLineEnd;
@@ -370,83 +418,85 @@ int openArchive(const std::string& path, const std::optional<std::string>& passw
 } // namespace
 
 int listArchive(const std::string& path, const std::optional<std::string>& password,
-                CommandOutput& output, bool volumeEnd) {
-    output.out += bannerLines();
+                CommandOutput& output, const ListingOptions& options) {
     FileSource source;
-    ArchiveReader reader;
-    if (int code = openArchive(path, password, source, reader, output); code != kExitOk) {
-        return code;
+    if (!source.open(path)) {
+        output.out += bannerLines();
+        output.err += "无法打开 " + path + kLineEnd;
+        return kExitCannotOpen;
     }
-    Status s = Status::Ok;
+    return listSource(source, path, password, output, options);
+}
 
+int listSource(ByteSource& source, const std::string& path,
+               const std::optional<std::string>& password, CommandOutput& output,
+               const ListingOptions& options) {
+    ListingOut out(output, options.maxBytes);
+    out.add(bannerLines());
+    ArchiveReader reader;
+    Status s = reader.open(source, password);
+    if (s != Status::Ok) {
+        return failure(s, path, output);
+    }
+
+    // The archive comment stands above the archive line, so it waits for the first entry.
     std::string comment;
-    std::string body;
-    bool spilling = false;
+    bool commentTried = false;
+    bool entriesBegun = false;
     std::uint64_t count = 0;
     std::uint64_t totalSize = 0;
     std::uint64_t totalPacked = 0;
-    bool inFile = false;
     MessageCap errors;
     Entry e;
-    while ((s = reader.next(e)) == Status::Ok) {
+    while (!out.full() && (s = reader.next(e)) == Status::Ok) {
         if (e.kind == EntryKind::File || e.kind == EntryKind::Directory) {
-            body += nameLine(e);
-            body += formatDetails(e) + kLineEnd;
+            if (!entriesBegun) {
+                out.add(comment + archiveHead(reader.info(), path) + entryBlockHead());
+                comment.clear();
+                entriesBegun = true;
+            }
+            out.add(nameLine(e) + formatDetails(e) + kLineEnd);
             totalPacked += e.packedSize;
             if (!e.splitBefore) {
                 ++count;
                 totalSize += e.unpackedSize;
             }
-            inFile = true;
-            if (output.spill && body.size() >= kSpillBytes) {
-                // The comment stands before the first entry, so all above the entries is
-                // known by now.
-                if (!spilling) {
-                    output.out += comment + archiveHead(reader.info(), path) + entryBlockHead();
-                }
-                spilling = true;
-                output.out += body;
-                body.clear();
-                output.spill(output.out);
-                output.out.clear();
-            }
-        } else if (e.kind == EntryKind::ArchiveComment && comment.empty() && !spilling) {
+        } else if (e.kind == EntryKind::ArchiveComment && !commentTried && !entriesBegun) {
+            // Only the first: each further one would be unpacked for nothing.
+            commentTried = true;
             bool ok = false, damaged = false;
-            std::string text = commentForDisplay(e, reader.info(), source, password, ok, &damaged);
+            std::string text = commentForDisplay(e, reader, source, password, ok, &damaged);
             if (ok) {
                 comment = std::string(kLineEnd) + commentLines(text);
             }
             if (damaged) {
                 errors.add(output.err, path + kDamagedComment);
             }
-        } else if (e.kind == EntryKind::FileComment && inFile) {
+        } else if (e.kind == EntryKind::FileComment && entriesBegun && options.extraLines) {
             bool ok = false, damaged = false;
-            std::string text = commentForDisplay(e, reader.info(), source, password, ok, &damaged);
+            std::string text = commentForDisplay(e, reader, source, password, ok, &damaged);
             if (ok) {
-                body += fileCommentLines(text);
+                out.add(fileCommentLines(text));
             }
             if (damaged) {
                 errors.add(output.err, path + kDamagedComment);
             }
-        } else if (e.kind == EntryKind::Stream && inFile) {
-            body += std::string(format::kStreamPrefix) + utf8ToCp936(e.streamName) + kLineEnd;
+        } else if (e.kind == EntryKind::Stream && entriesBegun && options.extraLines) {
+            out.add(std::string(format::kStreamPrefix) + shown(utf8ToCp936(e.streamName)) +
+                    kLineEnd);
         }
+    }
+    if (out.full()) {
+        return tooLarge(path, output);
     }
     if (s == Status::BadPassword || s == Status::NeedPassword) {
         return failure(s, path, output);
     }
 
     const ArchiveInfo& info = reader.info();
-    if (!spilling) {
-        output.out += comment + archiveHead(info, path);
-    }
-    if (!spilling && count == 0 && body.empty()) {
-        output.out += std::string(format::kNoEntriesLine) + kLineEnd;
+    if (!entriesBegun) {
+        out.add(comment + archiveHead(info, path) + std::string(format::kNoEntriesLine) + kLineEnd);
     } else {
-        if (!spilling) {
-            output.out += entryBlockHead();
-        }
-        output.out += body + std::string(format::kSeparator) + kLineEnd;
         std::optional<std::uint64_t> volume;
         if (info.volume) {
             std::uint64_t n = reader.volumeNumber();
@@ -455,12 +505,16 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
             }
             volume = n == 0 ? 1 : n;
         }
-        output.out += totalsLine(count, totalSize, totalPacked, volume);
-        if (volumeEnd && info.volume && s == Status::End && info.moreVolumes) {
-            output.out += std::string(*info.moreVolumes ? format::kMoreVolumesLine
-                                                        : format::kLastVolumeLine) +
-                          kLineEnd;
+        out.add(std::string(format::kSeparator) + kLineEnd +
+                totalsLine(count, totalSize, totalPacked, volume));
+        if (options.volumeEnd && info.volume && s == Status::End && info.moreVolumes) {
+            out.add(std::string(*info.moreVolumes ? format::kMoreVolumesLine
+                                                  : format::kLastVolumeLine) +
+                    kLineEnd);
         }
+    }
+    if (out.full()) {
+        return tooLarge(path, output);
     }
     if (s != Status::End) {
         return failure(s, path, output);
@@ -501,7 +555,7 @@ int writeComment(const std::string& path, const std::string& destination,
         return kExitOk;
     }
     std::string text;
-    Status r = readComment(e, source, password, text);
+    Status r = readComment(e, source, password, reader.keyBudget(), text);
     if (r == Status::Unsupported) {
         output.err += path + ": 压缩包注释经过压缩，本程序暂时无法解压它" + kLineEnd;
         return kExitUnsupported;

@@ -3,7 +3,10 @@
 // tests see exactly the bytes the console gets. All text is code page 936, lines end CR LF.
 
 #include "myrar/format/archive_entry.h"
+#include "myrar/format/byte_source.h"
+#include "myrar/listing_format/listing_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -24,10 +27,26 @@ struct CommandOutput {
 // The two banner lines of our own, each with its CR LF, after the leading empty line.
 std::string bannerLines();
 
-// Lists the archive at path; returns the exit code. `volumeEnd` adds, after a volume's totals
-// line, the line telling from its end record whether another volume follows.
+struct ListingOptions {
+    // After a volume's totals line, the line telling from its end record whether another
+    // volume follows (-ve).
+    bool volumeEnd = false;
+    // File comments and stream lines after their entries; left out with -vb.
+    bool extraLines = true;
+    // The most bytes the listing takes, spilled pieces included. Past it the listing stops
+    // where it is and the exit code is kExitTooLarge, so no archive, however its comments
+    // expand, costs more output or memory than this.
+    std::size_t maxBytes = listing_format::kMaxListingBytes;
+};
+
+// Lists the archive at path; returns the exit code.
 int listArchive(const std::string& path, const std::optional<std::string>& password,
-                CommandOutput& output, bool volumeEnd = false);
+                CommandOutput& output, const ListingOptions& options = {});
+
+// Lists the archive `source` holds, naming it `path` on its archive line.
+int listSource(ByteSource& source, const std::string& path,
+               const std::optional<std::string>& password, CommandOutput& output,
+               const ListingOptions& options = {});
 
 // What cw needs from the system besides reading the archive.
 struct CommentTarget {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,28 @@ const char kUsage[] = "\r\n用法: myrar <命令> [-<开关>...] <压缩包> [<�
                       "  cw      把压缩包注释写入文件\r\n"
                       "\r\n开关:\r\n"
                       "  -p<密码> 设置密码\r\n"
+                      "  -ve     列出分卷结束记录所说的后续分卷（有或无）\r\n"
+                      "  -vb     不列出文件注释和数据流\r\n"
                       "  --      此后的参数都不是开关\r\n";
 
+// Told without allocating, as memory has just run out.
+const char kOutOfMemory[] = "内存不足，已停止\r\n";
+
 #ifdef _WIN32
+// Libraries loaded from here on come from the system directory alone, never from beside the
+// archiver or from the current directory. SetDefaultDllDirectories came with update KB2533623
+// for Windows 7; without it the current directory at least is taken out of the search, and
+// the one library myrar loads itself is loaded by its full path.
+void loadLibrariesFromTheSystemOnly() {
+    using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto setDefault = reinterpret_cast<SetDefaultDirectories>(reinterpret_cast<void (*)()>(
+        kernel != nullptr ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr));
+    if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        SetDllDirectoryA("");
+    }
+}
+
 // Windows: "/" begins a switch too, and the raw line keeps code page 936 bytes and quotes.
 const char kSwitchPrefixes[] = "-/";
 
@@ -133,6 +153,11 @@ void reportReads() {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
+    // No dialog, ever: a drive without its disk is a file that cannot be opened, and a crash
+    // ends the process, which nobody would be there to answer.
+    SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
+                 SEM_NOOPENFILEERRORBOX);
+    loadLibrariesFromTheSystemOnly();
     // Lines carry their own CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -145,19 +170,37 @@ int main(int argc, char** argv) {
     output.spill = [](const std::string& piece) {
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     };
-    int code = myrar::kExitOk;
-    if ((args.command == "v" || args.command == "V") && !args.archive.empty()) {
-        code = myrar::listArchive(args.archive, args.password, output, args.volumeEnd);
-    } else if ((args.command == "cw" || args.command == "CW") && !args.archive.empty()) {
-        myrar::CommentTarget target{fileExists, askOverwrite, writeWhole};
-        code = myrar::writeComment(args.archive, args.files.empty() ? "" : args.files[0],
-                                   args.password, target, output);
-    } else if (args.command.empty() || args.archive.empty()) {
+    const bool listing = args.command == "v" || args.command == "V";
+    const bool comment = args.command == "cw" || args.command == "CW";
+    if (args.command.empty() || args.archive.empty()) {
         return usage(args.command.empty() ? "" : "缺少压缩包名称");
-    } else {
+    }
+    if (!listing && !comment) {
         return usage("未知的命令: " + args.command);
     }
+    int code = myrar::kExitOk;
+    bool outOfMemory = false;
+    try {
+        if (listing) {
+            myrar::ListingOptions options;
+            options.volumeEnd = args.volumeEnd;
+            options.extraLines = !args.bare;
+            code = myrar::listArchive(args.archive, args.password, output, options);
+        } else {
+            myrar::CommentTarget target{fileExists, askOverwrite, writeWhole};
+            code = myrar::writeComment(args.archive, args.files.empty() ? "" : args.files[0],
+                                       args.password, target, output);
+        }
+    } catch (const std::bad_alloc&) {
+        // Whatever asked for it, the archive holds more than this process can: said as its
+        // own code, never as a crash that would read as a damaged archive.
+        outOfMemory = true;
+        code = myrar::kExitTooLarge;
+    }
     emit(output);
+    if (outOfMemory) {
+        std::fputs(kOutOfMemory, stderr);
+    }
     reportReads();
     return code;
 }

@@ -44,7 +44,11 @@ Status unpackComment(const PackedComment& c, std::vector<std::uint8_t>& text) {
     } else {
         UnpackInput in;
         in.version = c.version;
-        in.dictionarySize = c.dictionarySize ? c.dictionarySize : kOldCommentDictionary;
+        // No match of a comment reaches further back than the comment is long, so a larger
+        // window than that only costs memory: a hostile header may ask for 256 MiB per comment.
+        in.dictionarySize = c.dictionarySize == 0                ? kOldCommentDictionary
+                            : c.dictionarySize < kMaxCommentSize ? c.dictionarySize
+                                                                 : kMaxCommentSize;
         in.packed = c.packed;
         in.packedSize = c.packedSize;
         in.unpackedSize = c.unpackedSize;

@@ -35,6 +35,9 @@ int runMessageLoop(HWND mainWindow) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // A drive without its disk met in the walk is a folder that cannot be read, not a dialog;
+    // the archivers started inherit this.
+    SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // Before any window exists: relative paths from here on mean the program directory.
     std::string directory = rr::app::programDirectory();
     rr::app::enterDirectory(directory);

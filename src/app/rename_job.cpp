@@ -35,6 +35,15 @@ void tellArchiverMissing(ui::Units& units) {
     units.appendRows(kList, {ui::Row{cp936::decimal(number), archiver::kArchiverMissingText}});
 }
 
+// The files are collected and shown, and nothing else is done: not even an archive is listed.
+void refuseForTheCodePage(ui::Units& units, unsigned ansiCodePage) {
+    constexpr ui::UnitId kList = ui::UnitId::超级列表框2;
+    const std::string why =
+        std::string(kOtherCodePageStart) + cp936::decimal(ansiCodePage) + kOtherCodePageEnd;
+    units.appendRows(kList, {ui::Row{cp936::decimal(units.rowCount(kList) + 1), why}});
+    units.setText(ui::UnitId::标签3, rename::kFinished);
+}
+
 // Telling may fail as the run did; the window still hears of the end.
 void tellRunCutShort(ui::Units& units) noexcept {
     try {
@@ -48,7 +57,8 @@ void tellRunCutShort(ui::Units& units) noexcept {
 
 } // namespace
 
-RenameJob::RenameJob() : lister_(std::make_unique<platform::WindowsDirectoryLister>()) {}
+RenameJob::RenameJob(unsigned ansiCodePage)
+    : ansiCodePage_(ansiCodePage), lister_(std::make_unique<platform::WindowsDirectoryLister>()) {}
 
 RenameJob::~RenameJob() {
     if (worker_.joinable()) {
@@ -85,16 +95,25 @@ void RenameJob::run(ui::Units& units, const ui::RunRequest& request) {
 
 void RenameJob::work(ui::Units& units, const ui::RunRequest& request) {
     const std::atomic<bool>* stop = request.stopRequested.get();
-    // Written out afresh for each run, before the first inspection.
-    archiver::Deployment deployment = archiver::deployArchiver(archiver::archiverImage());
-    if (!work_) {
-        work_ = std::make_unique<platform::WorkDirectory>(deployment.temporaryDirectory);
+    if (ansiCodePage_ != kChineseCodePage) {
+        rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
+        refuseForTheCodePage(units, ansiCodePage_);
+        units.flush();
+        return;
     }
-    // Closing the window ends a running archiver too, not only the loop after it.
-    archiver::ArchiveInspector inspector(deployment.archiverPath(), work_->path(),
-                                         {archiver::kCommandTimeLimitMs, stop});
+    // Written out once, before the first inspection, and held; a run after one that could not
+    // write it tries again in a new work directory.
+    if (!deployment_ || !deployment_->usable()) {
+        deployment_.reset();
+        deployment_ = std::make_unique<archiver::Deployment>(archiver::archiverImage());
+    }
+    // Closing the window ends a running archiver too, not only the loop after it. Without an
+    // archiver of its own the inspector starts nothing.
+    archiver::ArchiveInspector inspector(
+        deployment_->usable() ? deployment_->archiverPath() : std::string(),
+        deployment_->workDirectory(), {archiver::kCommandTimeLimitMs, stop});
     rename::collectArchives(units, *lister_, stop, platform::fullPathOf);
-    if (!deployment.usable() || work_->path().empty()) {
+    if (!deployment_->usable()) {
         tellArchiverMissing(units);
     }
     platform::WindowsFileOperations files;

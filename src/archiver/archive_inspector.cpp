@@ -3,6 +3,7 @@
 #include "archiver/command_line.h"
 #include "archiver/listing_reader.h"
 #include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "platform/file_io_win.h"
 
 #include <utility>
@@ -13,10 +14,9 @@ namespace rr::archiver {
 
 namespace {
 
-// The run's memory stays bounded whatever an archive holds. A listing takes about 100 bytes
-// an entry, so this passes some 600,000 entries; a larger one is no listing, and its archive
-// is left as it is.
-constexpr std::size_t kMaxListingBytes = 64u << 20;
+// The run's memory stays bounded whatever an archive holds: the archiver stops at this size
+// itself, and a larger file is no listing, its archive left as it is.
+constexpr std::size_t kMaxListingBytes = myrar::listing_format::kMaxListingBytes;
 // Comments are text for people; none of any use comes near this.
 constexpr std::size_t kMaxCommentBytes = 16u << 20;
 constexpr int kStartAttempts = 3;
@@ -49,6 +49,8 @@ ListingFailure failureOfExitCode(std::uint32_t exitCode) {
         return ListingFailure::kPassword;
     case myrar::kExitUnsupported:
         return ListingFailure::kUnsupported;
+    case myrar::kExitTooLarge:
+        return ListingFailure::kTooLarge;
     default:
         return ListingFailure::kUnreadable;
     }
@@ -106,6 +108,13 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
     if (run.cutOff()) {
         platform::removeFile(output);
         return noListing(ListingFailure::kTimedOut);
+    }
+    // An archiver that stopped at its cap, or at a key past its budget, wrote what it had
+    // read up to a whole totals line: a listing of part of the archive, never to be taken.
+    if (run.ended() &&
+        (run.exitCode == myrar::kExitTooLarge || run.exitCode == myrar::kExitUnsupported)) {
+        platform::removeFile(output);
+        return noListing(failureOfExitCode(run.exitCode));
     }
     if (largerThan(output, kMaxListingBytes)) {
         platform::removeFile(output);

@@ -29,8 +29,9 @@ std::optional<std::string> listingCommand(std::string_view archiverPath,
         return std::nullopt;
     }
     // -ve: a volume's listing tells whether another volume follows, which a volume ending at a
-    // file's end does not show otherwise.
-    return quoted(archiverPath) + " v -ve " + passwordSwitch() + " " + quoted(archivePath);
+    // file's end does not show otherwise. -vb: no file comments or stream lines, which the tool
+    // never reads and which an archive can make expand a thousandfold.
+    return quoted(archiverPath) + " v -ve -vb " + passwordSwitch() + " " + quoted(archivePath);
 }
 
 std::optional<std::string> commentCommand(std::string_view archiverPath,

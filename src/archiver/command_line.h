@@ -16,7 +16,7 @@ namespace rr::archiver {
 constexpr std::string_view kArchiverName = "myrar.exe";
 constexpr std::string_view kPassword = "qk5913";
 
-// "<archiver>" v -p"qk5913" "<archive>"; its standard output is the listing.
+// "<archiver>" v -ve -vb -p"qk5913" "<archive>"; its standard output is the listing.
 std::optional<std::string> listingCommand(std::string_view archiverPath,
                                           std::string_view archivePath);
 

@@ -12,7 +12,7 @@ namespace {
 constexpr DWORD kTempPathBuffer = 260;
 
 // GetTempPathA fills a buffer of spaces; when it writes nothing the spaces stay and make no
-// valid file name, so the write fails.
+// valid directory, so no work directory is made.
 std::string temporaryDirectory() {
     std::string buffer(kTempPathBuffer, ' ');
     buffer.push_back('\0');
@@ -22,21 +22,21 @@ std::string temporaryDirectory() {
 
 } // namespace
 
+Deployment::Deployment(std::string_view image, const std::string& temporary)
+    : work_(temporary.empty() ? temporaryDirectory() : temporary) {
+    if (image.empty() || work_.path().empty()) {
+        return;
+    }
+    const std::string path = archiverPath();
+    // Between the write and the hold only this user could reach the file; the comparison
+    // shows it is still the image, and from then on nobody can change it.
+    if (platform::writeNewFile(path, image)) {
+        held_ = platform::holdIfSame(path, image);
+    }
+}
+
 std::string Deployment::archiverPath() const {
-    return temporaryDirectory + std::string(kArchiverName);
-}
-
-bool Deployment::usable() const {
-    return written || platform::isFile(archiverPath());
-}
-
-Deployment deployArchiver(std::string_view image) {
-    Deployment deployment;
-    deployment.temporaryDirectory = temporaryDirectory();
-    // A program built without its image must not truncate a good copy left by another. Another
-    // copy of the tool may be starting the archiver right now: it must find a whole one.
-    deployment.written = !image.empty() && platform::replaceFile(deployment.archiverPath(), image);
-    return deployment;
+    return work_.path().empty() ? std::string() : work_.path() + std::string(kArchiverName);
 }
 
 } // namespace rr::archiver

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rr::archiver {
@@ -16,22 +18,45 @@ namespace {
 
 namespace format = myrar::listing_format;
 
-using Lines = std::vector<std::string_view>;
-
-Lines splitLines(std::string_view text) {
-    Lines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(format::kLineEnd, start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
+// The lines of a stretch of text, split at CR LF, held as one offset each: the reader keeps
+// bookkeeping for every line, so each costs as little as it can. The last line may lack its
+// line end. The text is at most kMaxListingBytes, so offsets fit 32 bits.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {
+        starts_.reserve(countLines(text) + 1);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            starts_.push_back(static_cast<std::uint32_t>(start));
+            const std::size_t end = text.find(format::kLineEnd, start);
+            start = end == std::string_view::npos ? text.size() : end;
+            start += format::kLineEnd.size();
         }
-        lines.push_back(text.substr(start, end - start));
-        start = end + format::kLineEnd.size();
+        // Where a line after the last would start: each line ends a line end before the next.
+        starts_.push_back(static_cast<std::uint32_t>(start));
     }
-    return lines;
-}
+
+    // The number of lines the constructor would make, counted without holding any.
+    static std::size_t countLines(std::string_view text) {
+        std::size_t count = 0;
+        for (std::size_t start = 0; start < text.size(); ++count) {
+            const std::size_t end = text.find(format::kLineEnd, start);
+            start = end == std::string_view::npos ? text.size() : end + format::kLineEnd.size();
+        }
+        return count;
+    }
+
+    std::size_t size() const { return starts_.size() - 1; }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t end =
+            std::min<std::size_t>(starts_[i + 1] - format::kLineEnd.size(), text_.size());
+        return text_.substr(starts_[i], end - starts_[i]);
+    }
+
+private:
+    std::string_view text_;
+    std::vector<std::uint32_t> starts_;
+};
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -267,9 +292,12 @@ std::optional<Details> readDetails(std::string_view line) {
     return d;
 }
 
+// myrar shows no control byte in a name, so a line holding one is not its name line: a name
+// that tried to carry a line end of its own.
 bool isNameLine(std::string_view line) {
     return !line.empty() &&
-           (line[0] == format::kEncryptedMarker || line[0] == format::kPlainMarker);
+           (line[0] == format::kEncryptedMarker || line[0] == format::kPlainMarker) &&
+           std::none_of(line.begin(), line.end(), format::isControlByte);
 }
 
 bool startsFileComment(std::string_view line) {
@@ -328,12 +356,65 @@ std::optional<format::ArchiveKind> readArchiveLine(std::string_view line,
     return std::nullopt;
 }
 
-// True when the entry block may open at the separator `i`: the archive line for this archive,
-// an empty line, the path title and the column title stand right above it.
+// The five lines that open an entry block: the archive line for this archive, an empty line,
+// the path title, the column title and a separator.
+constexpr std::size_t kHeadLines = 5;
+using Head = std::array<std::string_view, kHeadLines>;
+
+bool isEntryBlockHead(const Head& head, std::string_view archivePath) {
+    return head[4] == format::kSeparator && head[3] == format::kColumnTitle &&
+           head[2] == format::kPathTitle && head[1].empty() &&
+           readArchiveLine(head[0], archivePath);
+}
+
+// True when the entry block may open at the separator `i`.
 bool opensEntryBlock(const Lines& lines, std::size_t i, std::string_view archivePath) {
-    return i >= 4 && lines[i] == format::kSeparator && lines[i - 1] == format::kColumnTitle &&
-           lines[i - 2] == format::kPathTitle && lines[i - 3].empty() &&
-           readArchiveLine(lines[i - 4], archivePath);
+    return i + 1 >= kHeadLines &&
+           isEntryBlockHead({lines[i - 4], lines[i - 3], lines[i - 2], lines[i - 1], lines[i]},
+                            archivePath);
+}
+
+// Where the first head of an entry block begins (its archive line), or npos. Nothing above it
+// can be part of the block, so those lines (the banner, an archive comment of any length) are
+// read once and never held.
+std::size_t firstEntryBlockHead(std::string_view text, std::string_view archivePath) {
+    Head head{};
+    std::array<std::size_t, kHeadLines> starts{};
+    std::size_t seen = 0;
+    for (std::size_t start = 0; start < text.size(); ++seen) {
+        const std::size_t end = std::min(text.find(format::kLineEnd, start), text.size());
+        // The last five lines, oldest first.
+        std::rotate(head.begin(), head.begin() + 1, head.end());
+        std::rotate(starts.begin(), starts.begin() + 1, starts.end());
+        head.back() = text.substr(start, end - start);
+        starts.back() = start;
+        if (seen + 1 >= kHeadLines && isEntryBlockHead(head, archivePath)) {
+            return starts.front();
+        }
+        start = end + format::kLineEnd.size();
+    }
+    return std::string_view::npos;
+}
+
+// Where the last `count` lines of the text begin (0 when it has no more).
+std::size_t startOfLastLines(std::string_view text, std::size_t count) {
+    const std::string_view lineEnd = format::kLineEnd;
+    std::size_t end = text.size();
+    if (end >= lineEnd.size() && text.substr(end - lineEnd.size()) == lineEnd) {
+        end -= lineEnd.size(); // the last line's own end
+    }
+    for (; count > 0; --count) {
+        const std::size_t before = end < lineEnd.size() ? std::string_view::npos
+                                                        : text.rfind(lineEnd, end - lineEnd.size());
+        if (before == std::string_view::npos) {
+            return 0;
+        }
+        if (count == 1) {
+            return before + lineEnd.size();
+        }
+        end = before;
+    }
+    return 0;
 }
 
 // The fewest and the most entries counted along some of the ways of reading a stretch of lines.
@@ -532,10 +613,10 @@ bool EntryBlock::findOpening() {
 bool EntryBlock::markJumps() {
     // Where comments may end: empty lines after which the block can be read to its end, and
     // for each the most entries that may still follow it or any later one.
-    std::vector<std::size_t> ends;
+    std::vector<std::uint32_t> ends;
     for (std::size_t j = 0; j < end_; ++j) {
         if (isEmpty(j) && after_[j + 1]) {
-            ends.push_back(j);
+            ends.push_back(static_cast<std::uint32_t>(j));
         }
     }
     std::vector<std::uint32_t> mostFromHereOn(ends.size() + 1, 0);
@@ -543,7 +624,9 @@ bool EntryBlock::markJumps() {
         mostFromHereOn[k] = std::max(mostFromHereOn[k + 1], after_[ends[k] + 1]->most);
     }
 
-    std::vector<int> delta(end_ + 2, 0);
+    // Each jump adds one from the line after its start up to its end; summed up below.
+    std::vector<int>& delta = jumpedOver_;
+    delta.assign(end_ + 1, 0);
     auto jump = [&](std::size_t from, std::size_t to) {
         if (to > from + 1) {
             ++delta[from + 1];
@@ -578,11 +661,10 @@ bool EntryBlock::markJumps() {
             jump(p, *furthest + 1);
         }
     }
-    jumpedOver_.assign(end_ + 1, 0);
     int running = 0;
-    for (std::size_t p = 0; p <= end_; ++p) {
-        running += delta[p];
-        jumpedOver_[p] = running;
+    for (int& count : jumpedOver_) {
+        running += count;
+        count = running;
     }
     return true;
 }
@@ -599,6 +681,16 @@ std::optional<bool> readVolumeEnd(std::string_view line) {
     return std::nullopt;
 }
 
+// The lines after an entry block, at most: the separator, the totals line and the volume end
+// line; or instead the archive line, the no-entries line and the volume end line.
+constexpr std::size_t kTailLines = 3;
+
+// The reader holds some 40 bytes of bookkeeping for every line of an entry block. An entry
+// takes a name line and a details line of some 80 bytes, so myrar's lines average more than
+// this; a block of fewer bytes a line is mostly empty lines, which only comments bring, and is
+// refused before any of that is held.
+constexpr std::size_t kLeastBytesPerLine = 16;
+
 Listing noListing() {
     Listing listing;
     listing.failure = ListingFailure::kUnreadable;
@@ -614,8 +706,19 @@ void describeArchive(Listing& listing, const format::ArchiveKind& kind) {
 } // namespace
 
 Listing readListing(std::string_view text, std::string_view archivePath) {
-    Lines lines = splitLines(text);
-    if (lines.size() < 2 || archivePath.empty()) {
+    // myrar writes no more than this: a larger text is not its listing.
+    if (text.size() > format::kMaxListingBytes || archivePath.empty()) {
+        return noListing();
+    }
+    // Only the entry block and the last lines, which tell how the listing ends, are held line
+    // by line; and not even they when there are far more lines than an entry block has.
+    const std::string_view from = text.substr(
+        std::min(firstEntryBlockHead(text, archivePath), startOfLastLines(text, kTailLines)));
+    if (Lines::countLines(from) > kTailLines + from.size() / kLeastBytesPerLine) {
+        return noListing();
+    }
+    const Lines lines(from);
+    if (lines.size() < 2) {
         return noListing();
     }
     std::size_t last = lines.size() - 1;

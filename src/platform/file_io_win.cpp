@@ -4,15 +4,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace rr::platform {
 
 namespace {
 
-constexpr char kPartSuffix[] = ".part";
+constexpr std::size_t kCompareChunk = 64 * 1024;
 
 } // namespace
 
@@ -32,20 +34,45 @@ bool writeFile(const std::string& name, std::string_view bytes) {
     return written == bytes.size();
 }
 
-bool replaceFile(const std::string& name, std::string_view bytes) {
-    if (name.empty()) {
+bool writeNewFile(const std::string& name, std::string_view bytes) {
+    if (name.empty() || bytes.size() > std::numeric_limits<DWORD>::max()) {
         return false;
     }
-    std::string part = name + "." + std::to_string(GetCurrentProcessId()) + kPartSuffix;
-    if (!writeFile(part, bytes)) {
-        removeFile(part);
+    UniqueHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
         return false;
     }
-    if (!MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        removeFile(part);
-        return false;
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
+    file.reset();
+    if (!whole) {
+        DeleteFileA(name.c_str());
     }
-    return true;
+    return whole;
+}
+
+UniqueHandle holdIfSame(const std::string& name, std::string_view expected) {
+    UniqueHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.valid() || !GetFileSizeEx(file.get(), &size) ||
+        static_cast<std::uint64_t>(size.QuadPart) != expected.size()) {
+        return {};
+    }
+    std::vector<char> chunk(kCompareChunk);
+    for (std::size_t at = 0; at < expected.size();) {
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min(chunk.size(), expected.size() - at));
+        if (!ReadFile(file.get(), chunk.data(), wanted, &got, nullptr) || got != wanted ||
+            expected.compare(at, got, chunk.data(), got) != 0) {
+            return {};
+        }
+        at += got;
+    }
+    return file;
 }
 
 std::string readFile(const std::string& name, std::size_t maxBytes) {

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reading and writing, and removing a file.
 
+#include "platform/unique_handle_win.h"
+
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -13,11 +15,14 @@ namespace rr::platform {
 // opened, or when the write fails (the file then stays as far as it was written).
 bool writeFile(const std::string& name, std::string_view bytes);
 
-// Puts `bytes` under `name` whole: written first under a name of this process's own beside it,
-// then moved over `name` in one step, so a reader opening `name` meanwhile finds the old file
-// or the new one, never a part. False, leaving `name` as it was, when either step fails (a
-// running or read-only copy cannot be replaced).
-bool replaceFile(const std::string& name, std::string_view bytes);
+// Creates `name` and writes all bytes into it. A file already standing under the name is
+// never opened: false, leaving it as it is. False too, leaving nothing, when the write fails.
+bool writeNewFile(const std::string& name, std::string_view bytes);
+
+// Opens the existing file `name` for reading, letting others only read it, and gives the
+// handle only when the file holds exactly `expected`. While the handle is held nobody can
+// write, rename or delete the file: it stays what was checked.
+UniqueHandle holdIfSame(const std::string& name, std::string_view expected);
 
 constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
 

@@ -33,25 +33,26 @@ UniqueHandle createOutput(const std::string& path) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Held until this process ends, when Windows closes it and so ends every program still in it:
-// a run cut short by the window's closing, or by the process being ended from outside, leaves
-// no archiver running hidden. Null when no job can be had (an older system that does not nest
-// jobs, with this process already in one); the time limit and the stop signal still hold.
-HANDLE programsJob() {
-    static const UniqueHandle job = [] {
-        UniqueHandle made(CreateJobObjectA(nullptr, nullptr));
-        if (!made.valid()) {
-            return made;
-        }
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (!SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits,
-                                     sizeof(limits))) {
-            made.reset();
-        }
-        return made;
-    }();
-    return job.get();
+// A job of the program's own: held while it runs, and closed, ending whatever is left in it,
+// when it has ended; Windows closes it too when this process ends, however it ends, so a run
+// cut short by the window's closing or by the process being ended from outside leaves no
+// program running hidden. Invalid when no job can be had.
+UniqueHandle jobFor(const RunLimits& limits) {
+    UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
+    if (!job.valid()) {
+        return job;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
+        JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    info.BasicLimitInformation.ActiveProcessLimit = 1;
+    info.ProcessMemoryLimit = limits.memoryLimitBytes;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info,
+                                 sizeof(info))) {
+        job.reset();
+    }
+    return job;
 }
 
 // Checking the stop signal this often keeps a closing window waiting no longer than this.
@@ -62,8 +63,13 @@ constexpr DWORD kEndWaitMs = 5000;
 ProcessRun::Outcome waitForEnd(HANDLE process, const RunLimits& limits) {
     ULONGLONG start = GetTickCount64();
     for (;;) {
-        if (WaitForSingleObject(process, kWaitSliceMs) != WAIT_TIMEOUT) {
+        const DWORD waited = WaitForSingleObject(process, kWaitSliceMs);
+        if (waited == WAIT_OBJECT_0) {
             return ProcessRun::Outcome::kEnded;
+        }
+        if (waited != WAIT_TIMEOUT) {
+            // Nothing tells whether it ended or what it left: it is ended, and counts as lost.
+            return ProcessRun::Outcome::kLost;
         }
         if (limits.stop != nullptr && limits.stop->load()) {
             return ProcessRun::Outcome::kStopped;
@@ -135,19 +141,26 @@ ProcessRun runAndWait(const std::string& program, const std::string& commandLine
     }
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
-    if (HANDLE job = programsJob()) {
-        AssignProcessToJobObject(job, processHandle.get());
+    // A system that cannot nest jobs (Windows 7, with this process already in one) runs the
+    // program without its limits; its time limit and the stop signal still hold, and myrar
+    // bounds its own output and memory.
+    UniqueHandle job = jobFor(limits);
+    if (job.valid() && !AssignProcessToJobObject(job.get(), processHandle.get())) {
+        job.reset();
     }
     ResumeThread(threadHandle.get());
 
     ProcessRun::Outcome outcome = waitForEnd(processHandle.get(), limits);
+    DWORD exitCode = 0;
+    if (outcome == ProcessRun::Outcome::kEnded &&
+        !GetExitCodeProcess(processHandle.get(), &exitCode)) {
+        outcome = ProcessRun::Outcome::kLost;
+    }
     if (outcome != ProcessRun::Outcome::kEnded) {
         TerminateProcess(processHandle.get(), ERROR_TIMEOUT);
         WaitForSingleObject(processHandle.get(), kEndWaitMs);
         return {outcome, 0};
     }
-    DWORD exitCode = 0;
-    GetExitCodeProcess(processHandle.get(), &exitCode);
     return {ProcessRun::Outcome::kEnded, exitCode};
 }
 

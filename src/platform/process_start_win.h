@@ -3,6 +3,7 @@
 // of its arguments is ever taken as a command.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,13 +12,22 @@ namespace rr::platform {
 
 constexpr std::uint32_t kNoTimeLimit = std::numeric_limits<std::uint32_t>::max();
 
+// The memory a started program may commit; past it its allocations fail. The archiver needs a
+// few MiB for a listing, and at most some 300 MiB for a comment's text model and window.
+constexpr std::size_t kProgramMemoryLimit = std::size_t{512} << 20;
+
 // How long a started program may run. A program that is still running when its time is up,
 // or when `stop` is set, is ended; so is every program started here when this process ends,
 // however it ends, so none stays behind unseen.
+//
+// Each program runs alone in a job of its own: it may commit no more than `memoryLimitBytes`,
+// may start no program of its own, and ends at an unhandled exception without a dialog that
+// nobody would answer.
 struct RunLimits {
     std::uint32_t timeLimitMs = kNoTimeLimit;
     // Set from another thread: the program is ended within a fraction of a second.
     const std::atomic<bool>* stop = nullptr;
+    std::size_t memoryLimitBytes = kProgramMemoryLimit;
 };
 
 struct ProcessRun {
@@ -26,13 +36,18 @@ struct ProcessRun {
         kEnded,
         kTimedOut, // ended by this process when its time was up
         kStopped,  // ended by this process when `stop` was set
+        kLost,     // ended by this process when waiting for it or for its exit code failed
     };
     Outcome outcome = Outcome::kNotStarted;
     // The program's exit code, when it ended on its own.
     std::uint32_t exitCode = 0;
 
     bool ended() const { return outcome == Outcome::kEnded; }
-    bool cutOff() const { return outcome == Outcome::kTimedOut || outcome == Outcome::kStopped; }
+    // Started, but ended by this process: whatever it wrote is not to be taken.
+    bool cutOff() const {
+        return outcome == Outcome::kTimedOut || outcome == Outcome::kStopped ||
+               outcome == Outcome::kLost;
+    }
 };
 
 // Starts `program` with the whole `commandLine` (the program's own name first), detached from

@@ -5,7 +5,9 @@
 // "cw" by writing the archive argument into the comment file (nothing
 // when the archive's name holds "nocomment"). For an archive named "fake-exit-<n>..." it
 // writes only its banner and ends with exit code n; for one named "fake-hang..." it holds the
-// archive open, shared with no one, and never ends.
+// archive open, shared with no one, and never ends. For "fake-hog...", "fake-spawn..." and
+// "fake-crash..." it commits 1 GiB, starts a copy of itself, or crashes: its exit code tells
+// what the limits of its job refused.
 
 #include <windows.h>
 
@@ -52,6 +54,70 @@ void printLine(const std::string& line) {
 
 constexpr char kExitMarker[] = "fake-exit-";
 constexpr char kHangMarker[] = "fake-hang";
+constexpr char kHogMarker[] = "fake-hog";
+constexpr char kSpawnMarker[] = "fake-spawn";
+constexpr char kCrashMarker[] = "fake-crash";
+constexpr char kJobMarker[] = "fake-job";
+
+// What the limits of its job let it do: exit codes telling what was refused.
+constexpr int kAllGranted = 0;
+constexpr int kMemoryRefused = 10;
+constexpr int kStartRefused = 11;
+
+// Commits up to 1 GiB in 64 MiB pieces, kept till the end.
+int hog() {
+    constexpr SIZE_T kPiece = SIZE_T{64} << 20;
+    for (int i = 0; i < 16; ++i) {
+        if (VirtualAlloc(nullptr, kPiece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) == nullptr) {
+            return kMemoryRefused;
+        }
+    }
+    return kAllGranted;
+}
+
+// Starts another copy of itself, which ends at once for want of arguments.
+int spawn() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string line = std::string("\"") + self + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessA(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &child)) {
+        return kStartRefused;
+    }
+    WaitForSingleObject(child.hProcess, 5000);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    return kAllGranted;
+}
+
+// The limits of the job it runs in, as bits of its exit code: kill on close, one process,
+// the memory limit (with its size in MiB above), die on an unhandled exception.
+int jobLimits() {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &info, sizeof(info),
+                                   nullptr)) {
+        return 0;
+    }
+    const DWORD flags = info.BasicLimitInformation.LimitFlags;
+    int bits = 0;
+    bits |= (flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) ? 1 : 0;
+    bits |= (flags & JOB_OBJECT_LIMIT_ACTIVE_PROCESS) &&
+                    info.BasicLimitInformation.ActiveProcessLimit == 1
+                ? 2
+                : 0;
+    bits |= (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) ? 4 : 0;
+    bits |= (flags & JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION) ? 8 : 0;
+    return bits | static_cast<int>(info.ProcessMemoryLimit >> 20) << 4;
+}
+
+[[noreturn]] void crash() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    std::abort();
+}
 
 [[noreturn]] void hangOn(const std::string& archive) {
     // Never closed: the archive stays locked for as long as this process lives. The test's own
@@ -70,6 +136,18 @@ int listing(const std::vector<std::string>& args) {
     const std::string separator(79, '-');
     if (args[2].find(kHangMarker) != std::string::npos) {
         hangOn(args[2]);
+    }
+    if (args[2].find(kHogMarker) != std::string::npos) {
+        return hog();
+    }
+    if (args[2].find(kSpawnMarker) != std::string::npos) {
+        return spawn();
+    }
+    if (args[2].find(kCrashMarker) != std::string::npos) {
+        crash();
+    }
+    if (args[2].find(kJobMarker) != std::string::npos) {
+        return jobLimits();
     }
     printLine("");
     printLine("fake archiver");
@@ -138,8 +216,8 @@ int main() {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (command.empty() && args[i][0] != '-') {
             command = args[i];
-        } else if (args[i] == "-ve") {
-            // Its listings are of no volume, so the volume end line never applies.
+        } else if (args[i] == "-ve" || args[i] == "-vb") {
+            // Its listings are of no volume and hold no extra lines: neither switch applies.
             continue;
         } else {
             rest.push_back(args[i]);

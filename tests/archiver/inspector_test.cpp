@@ -173,6 +173,7 @@ TEST_F(Inspector, TheArchiversExitCodeSaysWhyNoListingCame) {
         {"fake-exit-3.rar", ListingFailure::kDamaged},
         {"fake-exit-4.rar", ListingFailure::kPassword},
         {"fake-exit-7.rar", ListingFailure::kUnsupported},
+        {"fake-exit-8.rar", ListingFailure::kTooLarge},
         {"fake-exit-5.rar", ListingFailure::kUnreadable},
         {"fake-exit-0.rar", ListingFailure::kUnreadable},
     };
@@ -193,6 +194,36 @@ TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
     // Refused for its size, not for a failed start: the stand-in did write it all.
     EXPECT_EQ(listing.failure, ListingFailure::kTooLarge);
     EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
+}
+
+// Each program runs alone in a job of its own: a crash ends it at once, with no dialog waiting
+// for an answer; memory past its limit is refused, and it starts no program of its own.
+TEST(ProgramJob, AProgramRunsAloneWithinItsMemory) {
+    // Wine keeps a job's limits without applying them or reporting them, and a crash there
+    // opens its debugger's dialog whatever the error mode.
+    if (rr::test::runsUnderWine()) {
+        GTEST_SKIP() << "Wine applies no job limits";
+    }
+    TempTree tree;
+    const std::string fake = rr::test::hostPath(FAKE_ARCHIVER);
+    auto runFake = [&](const std::string& name) {
+        rr::platform::RunLimits limits;
+        limits.timeLimitMs = 30000;
+        limits.memoryLimitBytes = std::size_t{256} << 20;
+        return rr::platform::runAndWait(
+            fake, "\"" + fake + "\" v -p\"x\" \"" + (tree / name) + "\"", "", limits);
+    };
+    const rr::platform::ProcessRun crash = runFake("fake-crash.rar");
+    EXPECT_TRUE(crash.ended()) << "ended on its own, not at the time limit";
+    EXPECT_EQ(crash.exitCode, static_cast<std::uint32_t>(EXCEPTION_ACCESS_VIOLATION));
+    const rr::platform::ProcessRun job = runFake("fake-job.rar");
+    EXPECT_EQ(job.exitCode, 1u | 2u | 4u | 8u | 256u << 4) << "the limits its job reports";
+    const rr::platform::ProcessRun hog = runFake("fake-hog.rar");
+    EXPECT_TRUE(hog.ended());
+    EXPECT_EQ(hog.exitCode, 10u) << "1 GiB committed past a limit of 256 MiB";
+    const rr::platform::ProcessRun spawn = runFake("fake-spawn.rar");
+    EXPECT_TRUE(spawn.ended());
+    EXPECT_EQ(spawn.exitCode, 11u) << "a program started from the job's one";
 }
 
 TEST(InspectorWithoutWorkDirectory, GivesNothing) {

@@ -1,7 +1,10 @@
 #include "archiver/listing_reader.h"
+#include "myrar/listing_format/listing_format.h"
+#include "tests/archiver/held_memory.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
                       listing(kThreeEntries, totals(3), {}, "卷")},
         NoListingCase{"stray line among the entries",
                       listing({" a.exe", details(), "garbage", " b.exe", details()}, totals(2))},
+        // myrar shows control bytes as "?": a line holding one was forged by a name.
+        NoListingCase{"name line holding a lone CR", listing({" a\r.exe", details()}, totals(1))},
+        NoListingCase{"name line holding an escape",
+                      listing({" a\x1b[2J.exe", details()}, totals(1))},
+        NoListingCase{"details line holding a tab",
+                      listing({" a.exe", "\t" + details().substr(1)}, totals(1))},
         NoListingCase{"zero line of another archive",
                       join({"", "x", "y", "", "压缩包 D:\\OTHER.RAR", "  0 文件"})},
         NoListingCase{"volume end line after the totals of no volume",
@@ -217,6 +226,47 @@ TEST(ListingReader, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
                     kPath);
     EXPECT_EQ(commented.result, 2);
     EXPECT_FALSE(commented.moreVolumes);
+}
+
+// The totals line of `count` entries, the count right-aligned in its five columns.
+std::string totalsOf(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    return std::string(digits.size() < 5 ? 5 - digits.size() : 0, ' ') + digits +
+           "              369      183  49%";
+}
+
+// What the reader holds stays within a few times the listing's size: a listing of myrar's
+// largest size made of empty lines (file comments of nothing but line ends would give one) is
+// refused before anything is held for its lines, and a long real one is read within that bound.
+TEST(ListingReader, MemoryStaysWithinAFewTimesTheListing) {
+    const std::size_t kLargest = myrar::listing_format::kMaxListingBytes;
+    std::string empties =
+        listing({" a.exe", details(), "注释: ", "", " b.exe", details()}, totalsOf(2));
+    const std::size_t cut = empties.find("\r\n b.exe");
+    std::string filler((kLargest - empties.size()) / 2 * 2, '\n');
+    for (std::size_t i = 0; i < filler.size(); i += 2) {
+        filler[i] = '\r';
+    }
+    empties.insert(cut, filler);
+    ASSERT_LE(empties.size(), kLargest);
+    rr::test::startPeak();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readListing(empties, kPath).result, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(rr::test::peakSinceStart(), std::size_t{64} << 10);
+
+    std::vector<std::string> body;
+    constexpr std::size_t kEntries = 100000;
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        body.push_back(" folder\\entry " + std::to_string(i) + ".exe");
+        body.push_back(details());
+    }
+    const std::string text = listing(body, totalsOf(kEntries));
+    body.clear();
+    rr::test::startPeak();
+    const rr::archiver::Listing got = readListing(text, kPath);
+    EXPECT_EQ(got.result, static_cast<int>(kEntries));
+    EXPECT_LT(rr::test::peakSinceStart(), 4 * text.size());
 }
 
 TEST(ListingReader, PathWithTrailByteBackslashAndSpaces) {

@@ -97,6 +97,12 @@ std::vector<Item> everyEntryKind(Format format, const std::string& archiveName) 
     items.push_back(commented("pair.exe", "note\r\n\r\n evil.exe\r\n" + std::string(13, ' ') +
                                               "        1        1 100% 01-01-20 00:00  .....A."
                                               "   00000000 m0a 2.9"));
+    // Control bytes show as "?": a name or stream name cannot end its line and forge another.
+    const std::string forgedDetails =
+        "                     1        1 100% 01-01-20 00:00  .....A.   00000000 m0a 2.9";
+    Item forged = file("forged.exe\r\n" + forgedDetails + "\r\n setup.exe", "forged");
+    forged.streamName = "s\r\n setup.exe\r\n" + forgedDetails;
+    items.push_back(forged);
     Item both = commented("comment and stream.exe", commentText(format, u8"第一行\r\n第二行"));
     both.streamName = "extra";
     items.push_back(both);
@@ -175,6 +181,8 @@ ListedEntry expectedEntry(const Item& it) {
     for (char& c : e.name) {
         if (c == '/') {
             c = '\\';
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            c = '?';
         }
     }
     e.encrypted = it.encrypted;
@@ -224,12 +232,17 @@ private:
     std::filesystem::path path_;
 };
 
-// Lists from inside the archive's folder, so that the listing names it as `name`.
-std::string listIn(const TempDir& dir, const std::string& name, bool volumeEnd = false) {
+// Lists from inside the archive's folder, so that the listing names it as `name`; `bare`
+// lists as the tool does, without file comments and stream lines.
+std::string listIn(const TempDir& dir, const std::string& name, bool volumeEnd = false,
+                   bool bare = false) {
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     myrar::CommandOutput out;
-    myrar::listArchive(name, kPassword, out, volumeEnd);
+    myrar::ListingOptions options;
+    options.volumeEnd = volumeEnd;
+    options.extraLines = !bare;
+    myrar::listArchive(name, kPassword, out, options);
     std::filesystem::current_path(old);
     return out.out;
 }
@@ -267,6 +280,14 @@ TEST_P(ListingRoundTrip, ReadsBackEveryEntryMyrarListed) {
     EXPECT_EQ(got.isSelfExtracting, c.selfExtracting);
     EXPECT_EQ(got.volumeNumber, c.shape.volume ? static_cast<int>(c.shape.volumeNumber) + 1 : 0);
     EXPECT_FALSE(got.moreVolumes);
+
+    // As the tool lists it: the same entries, and no line of a comment or stream in the text.
+    const std::string bareText = listIn(dir, name, false, true);
+    const Listing bare = readListing(bareText, name);
+    EXPECT_EQ(bare.failure, rr::archiver::ListingFailure::kNone) << bareText;
+    EXPECT_EQ(describe(bare.entries), describe(expected));
+    EXPECT_EQ(bareText.find("\r\n注释: "), std::string::npos);
+    EXPECT_EQ(bareText.find("Zone.Identifier"), std::string::npos);
 }
 
 // With -ve a volume's listing ends with what its end record says; the entries read the same.

@@ -4,6 +4,7 @@
 #include "archiver/archive_inspector.h"
 #include "platform/work_directory_win.h"
 #include "tests/archiver/temp_tree_win.h"
+#include "tests/myrar/fixtures.h"
 #include "tests/support/rar_writer.h"
 
 #include <gtest/gtest.h>
@@ -137,9 +138,49 @@ TEST_P(RealArchiver, ReadCommentGivesTheStoredBytes) {
     EXPECT_FALSE(fileExists(work.path() + "comment-2.txt"));
 }
 
+// A name carrying a line end and a details line of its own is one entry, its control bytes
+// shown as "?", and never the setup.exe it names.
+TEST_P(RealArchiver, ANameThatForgesLinesIsOneEntry) {
+    const std::string details =
+        "                     1        1 100% 01-01-20 00:00  .....A.   00000000 m0a 2.9";
+    Archive a;
+    a.items = {file("a.exe\r\n" + details + "\r\n setup.exe")};
+    EXPECT_EQ(list(make("forged.rar", a), 1), Names{"a.exe??" + details + "?? setup.exe"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RealArchiver, testing::Values(Format::Rar4, Format::Rar5),
                          [](const auto& info) {
                              return info.param == Format::Rar4 ? "Rar4" : "Rar5";
                          });
+
+// Comments that expand a thousandfold are never listed for the tool: the archive lists at
+// once, whole.
+TEST(RealArchiverBounds, ExpandingCommentsCostTheToolNothing) {
+    TempTree tree{"expanding"};
+    rr::platform::WorkDirectory work{tree.path()};
+    ArchiveInspector inspector{rr::test::hostPath(RR_BINARY_DIR "/myrar.exe"), work.path()};
+    std::string path = tree / "expanding.rar";
+    ASSERT_TRUE(rar_writer::saveFile(path, rar_writer::write(fixtures::expandingComments(600))));
+    ULONGLONG start = GetTickCount64();
+    auto listing = inspector.list(path);
+    EXPECT_EQ(listing.result, 600);
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+}
+
+// Headers each under a salt of their own are listed only until the archive's budget for keys
+// is spent: what was listed up to there is part of the archive, and no listing is taken.
+TEST(RealArchiverBounds, KeysPastTheBudgetGiveNoListing) {
+    TempTree tree{"salted"};
+    rr::platform::WorkDirectory work{tree.path()};
+    ArchiveInspector inspector{rr::test::hostPath(RR_BINARY_DIR "/myrar.exe"), work.path()};
+    Archive salted = fixtures::encryptedHeaders(Format::Rar4, "qk5913");
+    salted.saltEachHeader = true;
+    salted.items.assign(150, salted.items.front());
+    std::string path = tree / "salted.rar";
+    ASSERT_TRUE(rar_writer::saveFile(path, rar_writer::write(salted)));
+    auto listing = inspector.list(path);
+    EXPECT_EQ(listing.result, rr::archiver::kNoListing);
+    EXPECT_EQ(listing.failure, rr::archiver::ListingFailure::kUnsupported);
+}
 
 } // namespace

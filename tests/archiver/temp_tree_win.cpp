@@ -95,4 +95,9 @@ void removeTree(const std::string& path) {
     RemoveDirectoryA(path.c_str());
 }
 
+bool runsUnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 } // namespace rr::test

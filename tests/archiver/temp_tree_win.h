@@ -35,5 +35,7 @@ bool makeDirectory(const std::string& path);
 std::string hostPath(const std::string& path);
 // Removes a directory and everything below it.
 void removeTree(const std::string& path);
+// True under Wine, which keeps no job limits and no security descriptors of files as given.
+bool runsUnderWine();
 
 } // namespace rr::test

@@ -55,4 +55,11 @@ TEST(CommandLine, VolumeEndSwitch) {
     EXPECT_EQ(longer.unknownSwitch, "-vex");
 }
 
+TEST(CommandLine, BareListingSwitch) {
+    EXPECT_TRUE(parseArguments({"v", "-vb", "a.rar"}, "-/").bare);
+    EXPECT_TRUE(parseArguments({"v", "a.rar", "/VB", "-ve"}, "-/").bare);
+    EXPECT_FALSE(parseArguments({"v", "-ve", "a.rar"}, "-/").bare);
+    EXPECT_EQ(parseArguments({"v", "-vbx", "a.rar"}, "-/").unknownSwitch, "-vbx");
+}
+
 } // namespace

@@ -1,14 +1,17 @@
 // The Windows myrar.exe, started as the tool starts it, prints the golden listings byte for
 // byte: code page 936 names through the Windows converters, CR LF line ends, no console
 // translation.
+#include "myrar/listing_format/listing_format.h"
 #include "tests/myrar/fixtures.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,58 @@ TEST(MyrarExe, UnknownSwitchAndCommandExitWithTheUsageCode) {
         ASSERT_TRUE(run(exe + args, folder, r));
         EXPECT_EQ(r.exitCode, 5u) << args;
     }
+}
+
+// myrar.exe runs from the temporary directory, where anyone may have left files: it imports
+// only libraries Windows always takes from the system directory, and carries a manifest, so no
+// myrar.exe.local beside it redirects a load.
+TEST(MyrarExe, LoadsNothingFromBesideItself) {
+    const std::string exe = windowsPath(std::string(RR_BINARY_DIR) + "/myrar.exe");
+    HMODULE image = LoadLibraryExA(exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(image, nullptr);
+    const char* base = reinterpret_cast<const char*>(image);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::string> names;
+    for (const auto* d =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         d->Name != 0; ++d) {
+        std::string name = base + d->Name;
+        for (char& c : name) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll"}));
+
+    HRSRC manifest = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(manifest, nullptr) << "no manifest";
+    const char* text = static_cast<const char*>(LockResource(LoadResource(image, manifest)));
+    const std::string manifestText(text, SizeofResource(image, manifest));
+    EXPECT_NE(manifestText.find("asInvoker"), std::string::npos);
+    FreeLibrary(image);
+}
+
+// What the address space of the release build could not hold before: a small archive whose
+// comments expand past the listing's cap. The exe stops there with its own exit code, its
+// memory never near the listing's size; listed as the tool lists it, the archive is small.
+TEST(MyrarExe, ExpandingCommentsStopAtTheCapWithTheirOwnExitCode) {
+    const std::string exe = windowsPath(std::string(RR_BINARY_DIR) + "/myrar.exe");
+    fixtures::TempDir dir;
+    std::string path = dir.save("expanding.rar", fixtures::expandingComments(600));
+    std::string folder = path.substr(0, path.find_last_of("\\/"));
+    ProcessRun whole;
+    ASSERT_TRUE(run(exe + " v expanding.rar", folder, whole));
+    EXPECT_EQ(whole.exitCode, 8u);
+    EXPECT_LE(whole.out.size(), myrar::listing_format::kMaxListingBytes);
+    EXPECT_GT(whole.out.size(), myrar::listing_format::kMaxListingBytes / 2);
+
+    ProcessRun bare;
+    ASSERT_TRUE(run(exe + " v -vb expanding.rar", folder, bare));
+    EXPECT_EQ(bare.exitCode, 0u);
+    EXPECT_LT(bare.out.size(), 600u * 100);
 }
 
 } // namespace

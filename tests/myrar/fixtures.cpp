@@ -1,5 +1,7 @@
 #include "tests/myrar/fixtures.h"
 
+#include "tests/unpack/bit_writer.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -31,6 +33,50 @@ Item folder(const std::string& name) {
 const char kPacked20[] = "\x08\x80\x80\x00\x00\x00\x00\x00\x00\x0B\xAD\x57\xFF\x0F\x40\x40"
                          "\x00\x56\x41\x74\x6B\x8F\x05\x7B\x8B\x00\x00\x00\x00\x00\x00\x00";
 const char kPacked20Text[] = "abcbcbcbcbccb";
+
+// A RAR 2.0 packed stream that unpacks to `size` copies of `byte`: the byte, a match of the
+// longest length at distance 1, then the last match repeated, two bits for 258 bytes each.
+std::string packedRun(char byte, std::size_t size) {
+    constexpr std::size_t kLongestMatch = 258; // length slot 27 with all five extra bits set
+    constexpr int kMainCodes = 298;
+    constexpr int kDistanceCodes = 48;
+    constexpr int kRepeatLengthCodes = 28;
+    BitWriter w;
+    w.put(0, 2); // no audio, fresh tables
+    // Level code: the lengths 0, 1 and 2, and runs of zeros (18), two bits each.
+    for (int s = 0; s < 19; ++s) {
+        w.put(s <= 2 || s == 18 ? 2 : 0, 4);
+    }
+    const char* const levelCode[] = {"00", "01", "10"};
+    std::vector<int> lengths(kMainCodes + kDistanceCodes + kRepeatLengthCodes, 0);
+    lengths[static_cast<unsigned char>(byte)] = 1; // "0"
+    lengths[256] = 2;                              // repeat the last match: "10"
+    lengths[297] = 2;                              // a match of length slot 27: "11"
+    lengths[kMainCodes] = lengths[kMainCodes + 1] = 1;
+    lengths[kMainCodes + kDistanceCodes] = lengths[kMainCodes + kDistanceCodes + 1] = 1;
+    for (std::size_t i = 0; i < lengths.size();) {
+        std::size_t zeros = 0;
+        while (i + zeros < lengths.size() && lengths[i + zeros] == 0 && zeros < 138) {
+            ++zeros;
+        }
+        if (zeros >= 11) {
+            w.code("11");
+            w.put(static_cast<std::uint32_t>(zeros - 11), 7);
+            i += zeros;
+        } else {
+            w.code(levelCode[lengths[i++]]);
+        }
+    }
+    w.code("0");  // the byte
+    w.code("11"); // the match: length slot 27,
+    w.put(31, 5); // its extra bits,
+    w.code("0");  // distance slot 0: distance 1
+    for (std::size_t made = 1 + kLongestMatch; made < size; made += kLongestMatch) {
+        w.code("10");
+    }
+    w.padBytes(6);
+    return std::string(w.bytes().begin(), w.bytes().end());
+}
 
 } // namespace
 
@@ -181,6 +227,22 @@ Archive lateDates5() {
     Item late = file("2100.txt", "b");
     late.dosTime = 0xF19FBF7D; // 31-12-00 23:59:58 in 2100
     a.items = {justAfter, late};
+    return a;
+}
+
+Archive expandingComments(int entries) {
+    constexpr std::size_t kLongestOldComment = 0xFFFF;
+    const std::string text(kLongestOldComment, '\n');
+    const rar_writer::PackedComment comment{packedRun('\n', text.size()), text, 20};
+    Archive a;
+    a.format = Format::Rar4;
+    a.oldVersion = 20;
+    for (int i = 0; i < entries; ++i) {
+        Item it = file("file" + std::to_string(i) + ".txt", "x");
+        it.rar4PlainName = true;
+        it.packedFileComment = comment;
+        a.items.push_back(it);
+    }
     return a;
 }
 

@@ -23,6 +23,9 @@ rar_writer::Archive terminatedComment5(bool encryptedHeaders);
 rar_writer::Archive unixNames();
 // RAR 5.0 entries dated after 2038, past a 32-bit time_t.
 rar_writer::Archive lateDates5();
+// RAR 2.0 layout whose entries each carry a packed comment of 65,535 line ends in about a
+// hundred bytes of header: listed, each comment becomes 128 KiB of empty lines.
+rar_writer::Archive expandingComments(int entries);
 
 // The password the tool lists with, which the encrypted fixtures use.
 const std::string kToolPassword = "qk5913";

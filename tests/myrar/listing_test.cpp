@@ -1,3 +1,4 @@
+#include "myrar/checksum/crc32.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
@@ -21,6 +22,13 @@ using rar_writer::Format;
 
 const std::string kGoldenDir = std::string(RR_SOURCE_ROOT) + "/tests/myrar/golden/";
 const std::string kPassword = fixtures::kToolPassword;
+
+// The listing the tool asks for of a volume: with the line its end record gives.
+myrar::ListingOptions withVolumeEnd() {
+    myrar::ListingOptions options;
+    options.volumeEnd = true;
+    return options;
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -135,7 +143,8 @@ TEST(Listing, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
                 myrar::CommandOutput plain;
                 myrar::CommandOutput told;
                 ASSERT_EQ(myrar::listArchive(path, kPassword, plain), myrar::kExitOk);
-                ASSERT_EQ(myrar::listArchive(path, kPassword, told, true), myrar::kExitOk);
+                ASSERT_EQ(myrar::listArchive(path, kPassword, told, withVolumeEnd()),
+                          myrar::kExitOk);
                 EXPECT_EQ(told.out, plain.out +
                                         std::string(more ? myrar::listing_format::kMoreVolumesLine
                                                          : myrar::listing_format::kLastVolumeLine) +
@@ -157,7 +166,7 @@ TEST(Listing, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
         myrar::CommandOutput plain;
         myrar::CommandOutput told;
         myrar::listArchive(path, kPassword, plain);
-        myrar::listArchive(path, kPassword, told, true);
+        myrar::listArchive(path, kPassword, told, withVolumeEnd());
         EXPECT_EQ(told.out, plain.out);
     }
 }
@@ -192,6 +201,69 @@ TEST(Listing, LongListingSpillsInBoundedPiecesWithTheSameBytes) {
         EXPECT_GT(spilled.size(), whole.out.size() / 2) << "most of it went out early";
         EXPECT_LT(largest, std::size_t{80} << 10);
         EXPECT_LT(pieces.out.size(), std::size_t{80} << 10);
+    }
+}
+
+// Comments packed a thousandfold: the listing stops at its cap with an exit code of its own,
+// handed over in pieces all along; without extra lines the same archive lists whole and small.
+TEST(Listing, ExpandingCommentsStopAtTheCapOrAreLeftOut) {
+    TempDir dir;
+    constexpr int kEntries = 600; // 75 MiB of comment lines from some 80 KiB of archive
+    const std::string path = dir.save("expanding.rar", fixtures::expandingComments(kEntries));
+    myrar::CommandOutput out;
+    std::size_t spilled = 0;
+    std::size_t largest = 0;
+    out.spill = [&](const std::string& piece) {
+        spilled += piece.size();
+        largest = std::max(largest, piece.size());
+    };
+    EXPECT_EQ(myrar::listArchive(path, kPassword, out), myrar::kExitTooLarge);
+    const std::size_t cap = myrar::listing_format::kMaxListingBytes;
+    EXPECT_LE(spilled + out.out.size(), cap);
+    EXPECT_GT(spilled + out.out.size(), cap - (std::size_t{256} << 10)) << "listed up to the cap";
+    EXPECT_LT(std::max(largest, out.out.size()), std::size_t{256} << 10);
+    EXPECT_NE(out.err.find("过大"), std::string::npos) << out.err;
+
+    myrar::ListingOptions bare;
+    bare.extraLines = false;
+    myrar::CommandOutput small;
+    EXPECT_EQ(myrar::listArchive(path, kPassword, small, bare), myrar::kExitOk);
+    EXPECT_LT(small.out.size(), std::size_t{kEntries} * 100);
+    EXPECT_EQ(small.out.find(std::string(myrar::listing_format::kFileCommentPrefix)),
+              std::string::npos);
+    EXPECT_NE(small.out.find(" file599.txt\r\n"), std::string::npos);
+}
+
+// Nothing an archive names can end a line of the listing or steer a console: every byte below
+// 0x20 in names, stream names and comments shows as "?".
+TEST(Listing, ControlBytesFromTheArchiveShowAsQuestionMarks) {
+    TempDir dir;
+    for (Format format : {Format::Rar4, Format::Rar5}) {
+        rar_writer::Archive a;
+        a.format = format;
+        a.comment = "tab\there, lone CR\rhere\r\nnext line \x1b[0m";
+        rar_writer::Item forged;
+        forged.name = "a.exe\r\n             x\n setup.exe";
+        forged.data = "x";
+        forged.fileComment = "bell\x07";
+        forged.streamName = "stream\r\nname";
+        a.items.push_back(forged);
+        dir.save("control.rar", a);
+        myrar::CommandOutput out;
+        ASSERT_EQ(listIn(dir, "control.rar", kPassword, out), myrar::kExitOk);
+        for (const std::string& line :
+             {std::string("\r\ntab?here, lone CR?here\r\nnext line ?[0m\r\n"),
+              std::string("\r\n a.exe??             x? setup.exe\r\n"),
+              std::string("\r\n注释: bell?\r\n"), std::string("\r\n stream??name\r\n")}) {
+            EXPECT_NE(out.out.find(line), std::string::npos) << line << out.out;
+        }
+        std::string rest = out.out;
+        for (std::size_t end; (end = rest.find("\r\n")) != std::string::npos;) {
+            rest.erase(end, 2);
+        }
+        EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  0);
     }
 }
 
@@ -354,6 +426,42 @@ TEST(Listing, ManyEncryptedCommentsListInSeconds) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(out.out.find("\r\n注释: comment 1999\r\n\r\n"), std::string::npos);
     EXPECT_EQ(out.err, "");
+}
+
+// Keys cost an archive a few seconds at most: a header that asks for the format's most rounds
+// is unsupported at once, and headers each under a salt of their own are listed only until the
+// archive's budget for keys is spent.
+TEST(Listing, KeysPastTheArchivesBudgetAreUnsupported) {
+    TempDir dir;
+    std::vector<std::uint8_t> bytes =
+        rar_writer::write(fixtures::encryptedHeaders(Format::Rar5, kPassword));
+    // The encryption header after the signature: CRC, size, type, flags, version, flags, then
+    // the rounds' logarithm; its CRC covers all after itself.
+    constexpr std::size_t kHeader = 8;
+    constexpr std::size_t kRounds = kHeader + 4 + 1 + 4;
+    ASSERT_EQ(bytes[kHeader + 4 + 1], 4) << "an encryption header";
+    bytes[kRounds] = 24;
+    const std::size_t size = bytes[kHeader + 4];
+    const std::uint32_t crc = myrar::crc32(0, bytes.data() + kHeader + 4, 1 + size);
+    for (int i = 0; i < 4; ++i) {
+        bytes[kHeader + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    rar_writer::saveFile(dir.path("rounds.rar"), bytes);
+    auto start = std::chrono::steady_clock::now();
+    myrar::CommandOutput slow;
+    EXPECT_EQ(listIn(dir, "rounds.rar", kPassword, slow), myrar::kExitUnsupported);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+    rar_writer::Archive salted = fixtures::encryptedHeaders(Format::Rar4, kPassword);
+    salted.saltEachHeader = true;
+    const rar_writer::Item one = salted.items.front();
+    salted.items.assign(150, one);
+    dir.save("salted.rar", salted);
+    start = std::chrono::steady_clock::now();
+    myrar::CommandOutput salty;
+    EXPECT_EQ(listIn(dir, "salted.rar", kPassword, salty), myrar::kExitUnsupported);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(salty.err.find("不支持"), std::string::npos) << salty.err;
 }
 
 // Every comment failing to decrypt says so only a few times on the error output.

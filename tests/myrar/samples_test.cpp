@@ -17,6 +17,13 @@ namespace {
 
 const std::string kSamples = RR_SAMPLES_DIR;
 
+// The listing the tool asks for of a volume: with the line its end record gives.
+myrar::ListingOptions withVolumeEnd() {
+    myrar::ListingOptions options;
+    options.volumeEnd = true;
+    return options;
+}
+
 // Samples where the independent reader's names are not the archive's: one fails its header
 // CRCs (that reader does not check them), one holds a zip whose inner names it listed.
 const char* const kNamesDiffer[] = {"read_format_rar5_decode_number_out_of_bounds_read.rar",
@@ -170,8 +177,9 @@ TEST(SampleSets, EndRecordsTellTheLastVolume) {
         for (std::size_t i = 0; i < set.size(); ++i) {
             SCOPED_TRACE(set[i]);
             myrar::CommandOutput out;
-            EXPECT_EQ(myrar::listArchive(kSamples + "/" + set[i], std::nullopt, out, true),
-                      myrar::kExitOk);
+            EXPECT_EQ(
+                myrar::listArchive(kSamples + "/" + set[i], std::nullopt, out, withVolumeEnd()),
+                myrar::kExitOk);
             std::string expected =
                 std::string(i + 1 == set.size() ? myrar::listing_format::kLastVolumeLine
                                                 : myrar::listing_format::kMoreVolumesLine) +

@@ -4,7 +4,6 @@
 #include "archiver/archive_inspector.h"
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
-#include "platform/work_directory_win.h"
 #include "rename/run_texts.h"
 #include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
@@ -79,10 +78,9 @@ protected:
     // entries equal needs.
     bool listingsCarrySizesAndChecksums() {
         std::string probe = archive("probe\\probe.rar", archiveOf({"probe.exe"}));
-        rr::archiver::Deployment deployment =
-            rr::archiver::deployArchiver(rr::archiver::archiverImage());
-        rr::platform::WorkDirectory work(deployment.temporaryDirectory);
-        rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+        rr::archiver::Deployment deployment(rr::archiver::archiverImage());
+        rr::archiver::ArchiveInspector inspector(deployment.archiverPath(),
+                                                 deployment.workDirectory());
         rr::archiver::Listing listing = inspector.list(probe);
         bool carried = !listing.entries.empty() && listing.entries[0].size.has_value() &&
                        !listing.entries[0].checksum.empty();
@@ -546,3 +544,25 @@ TEST_F(RenameRun, EmptyFolderStillEndsWithTheClosingMessage) {
 }
 
 } // namespace
+
+// On a system whose ANSI code page is not 936 a name checked here could reach Windows as
+// another: the run renames and deletes nothing, and its one row says why.
+class OtherCodePageRun : public rr::test::WindowRun {
+protected:
+    static constexpr unsigned kWesternCodePage = 1252;
+    OtherCodePageRun() : WindowRun(kWesternCodePage) {}
+};
+
+TEST_F(OtherCodePageRun, RenamesAndDeletesNothingAndSaysWhy) {
+    std::string a = archive("a.rar", archiveOf({"setup.exe"}));
+    std::string copy = archive("b.rar", archiveOf({"setup.exe"}));
+    std::string holder = archive("setup.rar", archiveOf({"setup.exe"}));
+    run();
+    EXPECT_TRUE(exists(a));
+    EXPECT_TRUE(exists(copy));
+    EXPECT_TRUE(exists(holder));
+    EXPECT_EQ(column(UnitId::超级列表框1, 1).size(), 3u) << "the files are still shown";
+    EXPECT_EQ(column(UnitId::超级列表框2, 1), Names{std::string(rr::app::kOtherCodePageStart) +
+                                                    "1252" + rr::app::kOtherCodePageEnd});
+    EXPECT_EQ(rr::ui::unitsOf(main_).text(UnitId::标签3), "RAR文件名称修改完毕！");
+}

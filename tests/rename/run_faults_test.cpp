@@ -9,7 +9,6 @@
 #include "platform/directory_lister_win.h"
 #include "platform/file_operations_win.h"
 #include "platform/unique_handle_win.h"
-#include "platform/work_directory_win.h"
 #include "rename/collection.h"
 #include "rename/rename_loop.h"
 #include "tests/support/fake_units.h"
@@ -287,11 +286,7 @@ private:
 class RunFaults : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        // Another test program running the archiver keeps it from being written again; the
-        // copy there is the same image.
-        ASSERT_NE(GetFileAttributesA(deployment_.archiverPath().c_str()), INVALID_FILE_ATTRIBUTES)
-            << "the carried archiver could not be written out";
-        ASSERT_FALSE(work_.path().empty());
+        ASSERT_TRUE(deployment_.usable()) << "the carried archiver could not be written out";
         add(kRenamed, archiveHolding({"readme.txt", "setup.exe"}));
         add(kKept, archiveHolding({"readme.txt"}));
         add(kVictim, archiveHolding({"victim.exe"}));
@@ -304,9 +299,7 @@ protected:
     std::string at(const std::string& relative) const { return folder_.path() + "\\" + relative; }
 
     rr::test::TempFolder folder_;
-    rr::archiver::Deployment deployment_ =
-        rr::archiver::deployArchiver(rr::archiver::archiverImage());
-    rr::platform::WorkDirectory work_{deployment_.temporaryDirectory};
+    rr::archiver::Deployment deployment_{rr::archiver::archiverImage()};
 };
 
 TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
@@ -327,7 +320,8 @@ TEST_P(RunFaults, WhatTheFaultLeftStaysAndEveryOtherArchiveMeetsItsFate) {
     if (moment == Moment::AfterCollection) {
         strike();
     }
-    rr::archiver::ArchiveInspector inspector(deployment_.archiverPath(), work_.path());
+    rr::archiver::ArchiveInspector inspector(deployment_.archiverPath(),
+                                             deployment_.workDirectory());
     FaultingLister lister(inspector, at(kVictim), moment, strike);
     rr::platform::WindowsFileOperations files;
     rr::rename::LoopTotals totals = rr::rename::renameArchives(units, lister, files, ".exe");
@@ -377,9 +371,7 @@ TEST(RunFaultsOfAMoment, AnArchiveHeldAMomentAfterItsListingIsStillRenamed) {
     rr::test::TempFolder folder;
     std::string victim = folder.addFile("held.rar", "");
     ASSERT_TRUE(writeWhole(victim, archiveHolding({"victim.exe"})));
-    rr::archiver::Deployment deployment =
-        rr::archiver::deployArchiver(rr::archiver::archiverImage());
-    rr::platform::WorkDirectory work(deployment.temporaryDirectory);
+    rr::archiver::Deployment deployment(rr::archiver::archiverImage());
     rr::test::FakeUnits units;
     units.rows[UnitId::超级列表框1] = {{"1", victim}};
 
@@ -394,7 +386,7 @@ TEST(RunFaultsOfAMoment, AnArchiveHeldAMomentAfterItsListingIsStillRenamed) {
             CloseHandle(held);
         });
     };
-    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), work.path());
+    rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), deployment.workDirectory());
     FaultingLister lister(inspector, victim, Moment::AfterListing, hold);
     rr::platform::WindowsFileOperations files;
     rr::rename::LoopTotals totals = rr::rename::renameArchives(units, lister, files, ".exe");

@@ -21,6 +21,9 @@ class WindowRun : public testing::Test {
 protected:
     using Names = std::vector<std::string>;
 
+    // `ansiCodePage`: the system's as the run sees it.
+    explicit WindowRun(unsigned ansiCodePage = GetACP()) : job_(ansiCodePage) {}
+
     void SetUp() override {
         ui::MainWindowHandlers handlers;
         handlers.onRenamePressed = [this](ui::Units& units, ui::RunRequest request) {

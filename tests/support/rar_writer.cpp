@@ -5,6 +5,7 @@
 #include "myrar/crypto/rar_keys.h"
 #include "myrar/text/text_codec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -77,6 +78,7 @@ struct Rar4 {
     Bytes out;
     bool encrypt = false;
     myrar::Rar4Key key;
+    std::uint32_t saltsMade = 0;
 
     // crcCovers: how many bytes of the header its CRC covers; all when 0.
     void block(std::uint8_t type, std::uint16_t flags, const Bytes& body, const std::string& data,
@@ -92,7 +94,15 @@ struct Rar4 {
         h[0] = crc & 0xFF;
         h[1] = crc >> 8;
         if (encrypt && mayEncrypt) {
-            out.insert(out.end(), kSalt, kSalt + 8);
+            std::uint8_t salt[8];
+            std::copy(kSalt, kSalt + 8, salt);
+            if (a.saltEachHeader) {
+                ++saltsMade;
+                std::memcpy(salt, &saltsMade, sizeof saltsMade);
+                myrar::KeyBudget budget;
+                myrar::deriveRar4Key(myrar::utf8ToWide(*a.headerPassword), salt, budget, key);
+            }
+            out.insert(out.end(), salt, salt + 8);
             Bytes p = padded(h);
             Bytes c(p.size());
             myrar::crypto::aesCbcEncrypt(key.key.data(), 16, key.iv.data(), p.data(), p.size(),
@@ -224,7 +234,8 @@ struct Rar4 {
         block(0x73, mainFlags, mainBody, "", false, commentInMain ? 13 : 0);
         if (a.headerPassword) {
             encrypt = true;
-            myrar::deriveRar4Key(myrar::utf8ToWide(*a.headerPassword), kSalt, key);
+            myrar::KeyBudget budget;
+            myrar::deriveRar4Key(myrar::utf8ToWide(*a.headerPassword), kSalt, budget, key);
         }
         if (!a.comment.empty() && a.oldVersion == 0) {
             service("CMT", "", a.comment);
@@ -406,7 +417,8 @@ struct Rar5 {
     // A comment encrypted with AES-256 under the key of `password`, with its encryption record.
     void encryptedComment(const std::string& text, const std::string& password) {
         myrar::Rar5Keys commentKeys;
-        myrar::deriveRar5Keys(password, kSalt, kKdfLog2, commentKeys);
+        myrar::KeyBudget budget;
+        myrar::deriveRar5Keys(password, kSalt, kKdfLog2, budget, commentKeys);
         Bytes plain = padded(Bytes(text.begin(), text.end()));
         Bytes cipher(plain.size());
         myrar::crypto::aesCbcEncrypt(commentKeys.key.data(), 32, kIv, plain.data(), plain.size(),
@@ -435,7 +447,8 @@ struct Rar5 {
         out.insert(out.end(), a.sfxStub.begin(), a.sfxStub.end());
         putBytes(out, std::string("Rar!\x1A\x07\x01\x00", 8));
         if (a.headerPassword) {
-            myrar::deriveRar5Keys(*a.headerPassword, kSalt, kKdfLog2, keys);
+            myrar::KeyBudget budget;
+            myrar::deriveRar5Keys(*a.headerPassword, kSalt, kKdfLog2, budget, keys);
             Bytes body;
             putVint(body, 0);
             putVint(body, 1);

@@ -61,6 +61,9 @@ struct Archive {
     bool moreVolumes = false;
     std::string sfxStub;                       // bytes put before the archive
     std::optional<std::string> headerPassword; // UTF-8; encrypts every header after the main
+    // RAR4: every encrypted header under a salt (and so a key) of its own, as a hostile
+    // archive may store them.
+    bool saltEachHeader = false;
     bool endBlock = true;
     // RAR4: 15 or 20 writes the RAR 1.5/2.0 layout: that unpack version in every file header,
     // no salt for encrypted entries, and comments inside the main and file headers, whose CRC

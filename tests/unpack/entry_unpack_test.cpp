@@ -38,7 +38,8 @@ Tally unpackAll(const fs::path& path, std::vector<std::vector<std::uint8_t>>* co
     while (reader.next(e) == Status::Ok) {
         if (e.kind == EntryKind::ArchiveComment || e.kind == EntryKind::FileComment) {
             std::vector<std::uint8_t> text;
-            if (unpackEntryComment(source, e, std::nullopt, text) == Status::Ok) {
+            if (unpackEntryComment(source, e, std::nullopt, reader.keyBudget(), text) ==
+                Status::Ok) {
                 ++t.passed;
                 if (comments) {
                     comments->push_back(text);
@@ -213,7 +214,8 @@ Entry encryptedComment(bool rar5, const std::string& text, const std::string& pa
     if (rar5) {
         e.encryption.kdfLog2 = 4;
         Rar5Keys keys;
-        EXPECT_TRUE(deriveRar5Keys(password, e.encryption.salt.data(), 4, keys));
+        KeyBudget budget;
+        EXPECT_TRUE(deriveRar5Keys(password, e.encryption.salt.data(), 4, budget, keys));
         e.encryption.hasPasswordCheck = true;
         std::copy(keys.check.begin(), keys.check.end(), e.encryption.passwordCheck.begin());
         EXPECT_TRUE(crypto::aesCbcEncrypt(keys.key.data(), 32, e.encryption.iv.data(), plain.data(),
@@ -221,8 +223,9 @@ Entry encryptedComment(bool rar5, const std::string& text, const std::string& pa
     } else {
         e.encryption.hasSalt = true;
         Rar4Key key;
+        KeyBudget budget;
         EXPECT_TRUE(deriveRar4Key(std::u16string(password.begin(), password.end()),
-                                  e.encryption.salt.data(), key));
+                                  e.encryption.salt.data(), budget, key));
         EXPECT_TRUE(crypto::aesCbcEncrypt(key.key.data(), 16, key.iv.data(), plain.data(),
                                           plain.size(), packed.data()));
     }
@@ -240,11 +243,14 @@ TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
         Entry e = encryptedComment(rar5, text, "qk5913", packed);
         MemorySource source(packed);
         std::vector<std::uint8_t> out;
-        ASSERT_EQ(unpackEntryComment(source, e, std::string("qk5913"), out), Status::Ok) << rar5;
+        KeyBudget budget;
+        ASSERT_EQ(unpackEntryComment(source, e, std::string("qk5913"), budget, out), Status::Ok)
+            << rar5;
         EXPECT_EQ(std::string(out.begin(), out.end()), text);
-        EXPECT_EQ(unpackEntryComment(source, e, std::string("qk5914"), out), Status::Damaged);
+        EXPECT_EQ(unpackEntryComment(source, e, std::string("qk5914"), budget, out),
+                  Status::Damaged);
         EXPECT_TRUE(out.empty());
-        EXPECT_EQ(unpackEntryComment(source, e, std::nullopt, out), Status::Damaged);
+        EXPECT_EQ(unpackEntryComment(source, e, std::nullopt, budget, out), Status::Damaged);
     }
     // The cipher before 2.9 has no salt and is not supported.
     std::vector<std::uint8_t> packed(16, 0);
@@ -256,5 +262,6 @@ TEST(EntryUnpack, EncryptedCommentsOpenOnlyWithTheirPassword) {
     old.unpackedSize = 4;
     MemorySource source(packed);
     std::vector<std::uint8_t> out;
-    EXPECT_EQ(unpackEntryComment(source, old, std::string("x"), out), Status::Unsupported);
+    KeyBudget budget;
+    EXPECT_EQ(unpackEntryComment(source, old, std::string("x"), budget, out), Status::Unsupported);
 }

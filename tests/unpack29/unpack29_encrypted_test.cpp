@@ -45,7 +45,8 @@ bool isV29(const Entry& e) {
 bool unpackEntry(const Entry& e, std::vector<std::uint8_t> data, const std::string& password,
                  unpack::SolidState& stream, std::string& why) {
     if (e.encryption.encrypted) {
-        Status d = decryptEntryData(e, password, data);
+        KeyBudget budget;
+        Status d = decryptEntryData(e, password, budget, data);
         if (d != Status::Ok) {
             why = "not decrypted";
             return false;
