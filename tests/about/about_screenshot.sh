@@ -5,11 +5,11 @@
 set -u
 exe=$1 out=$2
 mkdir -p "$(dirname "$out")"
-export WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
+wine_run="$(dirname "$0")/../../scripts/wine-run"
 # A copy of its own, so its settings file lands in a folder of this script's.
 folder=$(mktemp -d)
 cp "$exe" "$folder/"
-wine "$folder/$(basename "$exe")" </dev/null >/dev/null 2>&1 &
+"$wine_run" "$WINEPREFIX" "$folder/$(basename "$exe")" </dev/null >/dev/null 2>&1 &
 sleep 3
 desktop=$(xdotool search --onlyvisible --name . 2>/dev/null | head -1)
 [ -n "$desktop" ] && xdotool windowfocus --sync "$desktop" 2>/dev/null
@@ -19,7 +19,7 @@ xdotool key space
 sleep 2
 import -window root "$out"
 status=$?
-wine taskkill /f /im "$(basename "$exe")" </dev/null >/dev/null 2>&1
+"$wine_run" "$WINEPREFIX" taskkill /f /im "$(basename "$exe")" </dev/null >/dev/null 2>&1
 sleep 1
 rm -rf "$folder"
 [ $status -eq 0 ] && [ -s "$out" ] && echo "screenshot: $out"

@@ -47,7 +47,7 @@ void expectRect(const RECT& actual, const RECT& expected) {
 int countAboutWindows() {
     int count = 0;
     EnumWindows(
-        [](HWND window, LPARAM counter) -> BOOL {
+        [](HWND window, LPARAM counter) CALLBACK -> BOOL {
             char name[64] = {};
             GetClassNameA(window, name, sizeof(name));
             DWORD process = 0;

@@ -57,7 +57,7 @@ protected:
         HWND button = nullptr;
         EnumChildWindows(
             main_,
-            [](HWND child, LPARAM out) {
+            [](HWND child, LPARAM out) CALLBACK -> BOOL {
                 char text[32] = {};
                 GetWindowTextA(child, text, sizeof(text));
                 if (std::string(text) == "文件更名") {

@@ -330,8 +330,10 @@ struct Rar5 {
     }
 
     // type, header flags, then the type-specific body and the extra area.
+    // `declaredData` is the data size the header claims instead of data.size().
     void make(std::uint64_t type, std::uint64_t flags, const Bytes& body, const Bytes& extra,
-              const std::string& data, bool hasData) {
+              const std::string& data, bool hasData,
+              std::optional<std::uint64_t> declaredData = std::nullopt) {
         Bytes h;
         putVint(h, type);
         if (!extra.empty()) {
@@ -345,7 +347,7 @@ struct Rar5 {
             putVint(h, extra.size());
         }
         if (hasData) {
-            putVint(h, data.size());
+            putVint(h, declaredData.value_or(data.size()));
         }
         h.insert(h.end(), body.begin(), body.end());
         h.insert(h.end(), extra.begin(), extra.end());
@@ -402,7 +404,7 @@ struct Rar5 {
             e.insert(e.end(), kIv, kIv + 16);
             record(extra, 1, e);
         }
-        make(type, headerFlags, body, extra, data, true);
+        make(type, headerFlags, body, extra, data, true, it.declaredPacked);
     }
 
     void service(const std::string& name, const Bytes& extra, const std::string& data) {

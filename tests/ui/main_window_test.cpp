@@ -452,7 +452,7 @@ HWND findFolderDialog(DWORD uiThread) {
     HWND dialog = nullptr;
     EnumThreadWindows(
         uiThread,
-        [](HWND w, LPARAM out) {
+        [](HWND w, LPARAM out) CALLBACK -> BOOL {
             if (className(w) == "#32770" && IsWindowVisible(w)) {
                 *reinterpret_cast<HWND*>(out) = w;
                 return FALSE;
