@@ -7,6 +7,7 @@
 #include "myrar/program/message_cap.h"
 #include "myrar/text/text_codec.h"
 
+#include <ctime>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -231,35 +232,7 @@ std::uint64_t volumeFromName(const std::string& path) {
     return std::stoull(stem.substr(digitsStart, digitsEnd - digitsStart).substr(0, 9));
 }
 
-int failure(Status s, const std::string& path, CommandOutput& output) {
-    switch (s) {
-    case Status::NotArchive:
-        output.out += kLineEnd + path + " 不是 RAR 压缩包";
-        return kExitNotArchive;
-    case Status::NeedPassword:
-        output.err += path + ": 文件头已加密，需要密码" + kLineEnd;
-        return kExitPassword;
-    case Status::BadPassword:
-        output.err += path + ": 密码错误，或压缩包已损坏" + kLineEnd;
-        return kExitPassword;
-    case Status::Unsupported:
-        output.err += path + ": 不支持的压缩包格式或加密方式" + kLineEnd;
-        return kExitUnsupported;
-    case Status::ReadError:
-        output.err += path + ": 读取出错" + kLineEnd;
-        return kExitCannotOpen;
-    default:
-        output.err += path + ": 压缩包已损坏" + kLineEnd;
-        return kExitDamaged;
-    }
-}
-
 } // namespace
-
-std::string bannerLines() {
-    return std::string(kLineEnd) + "myrar 1.0 RAR 压缩包查看器 (RAR 1.5-5.0)" + kLineEnd +
-           "只读取文件头，不解压文件" + kLineEnd;
-}
 
 char dictionaryLetter(std::uint64_t dictionarySize) {
     // 64 KiB is "a", each doubling one letter on; sizes between round up.
@@ -401,20 +374,6 @@ std::string totalsLine(std::uint64_t count, std::uint64_t totalSize, std::uint64
     return totals + kLineEnd;
 }
 
-// Opens the file and the archive's headers: kExitOk, or the exit code with its message told.
-int openArchive(const std::string& path, const std::optional<std::string>& password,
-                FileSource& source, ArchiveReader& reader, CommandOutput& output) {
-    if (!source.open(path)) {
-        output.err += "无法打开 " + path + kLineEnd;
-        return kExitCannotOpen;
-    }
-    Status s = reader.open(source, password);
-    if (s != Status::Ok) {
-        return failure(s, path, output);
-    }
-    return kExitOk;
-}
-
 } // namespace
 
 int listArchive(const std::string& path, const std::optional<std::string>& password,
@@ -436,7 +395,7 @@ int listSource(ByteSource& source, const std::string& path,
     ArchiveReader reader;
     Status s = reader.open(source, password);
     if (s != Status::Ok) {
-        return failure(s, path, output);
+        return tellFailure(s, path, output);
     }
 
     // The archive comment stands above the archive line, so it waits for the first entry.
@@ -490,7 +449,7 @@ int listSource(ByteSource& source, const std::string& path,
         return tooLarge(path, output);
     }
     if (s == Status::BadPassword || s == Status::NeedPassword) {
-        return failure(s, path, output);
+        return tellFailure(s, path, output);
     }
 
     const ArchiveInfo& info = reader.info();
@@ -517,62 +476,7 @@ int listSource(ByteSource& source, const std::string& path,
         return tooLarge(path, output);
     }
     if (s != Status::End) {
-        return failure(s, path, output);
-    }
-    return kExitOk;
-}
-
-int writeComment(const std::string& path, const std::string& destination,
-                 const std::optional<std::string>& password, const CommentTarget& target,
-                 CommandOutput& output) {
-    output.out += bannerLines();
-    if (destination.empty() || destination[0] == '*') {
-        output.err += std::string("需要目的地文件名称") + kLineEnd;
-        return kExitUsage;
-    }
-    FileSource source;
-    ArchiveReader reader;
-    if (int code = openArchive(path, password, source, reader, output); code != kExitOk) {
-        return code;
-    }
-    Status s = Status::Ok;
-    Entry e;
-    bool found = false;
-    while ((s = reader.next(e)) == Status::Ok) {
-        if (e.kind == EntryKind::ArchiveComment) {
-            found = true;
-            break;
-        }
-        if (e.kind == EntryKind::File || e.kind == EntryKind::Directory) {
-            break; // the archive comment comes before the entries
-        }
-    }
-    if (!found && s != Status::Ok && s != Status::End) {
-        return failure(s, path, output);
-    }
-    if (!found) {
-        output.out += std::string(kLineEnd) + "没有备注" + kLineEnd;
-        return kExitOk;
-    }
-    std::string text;
-    Status r = readComment(e, source, password, reader.keyBudget(), text);
-    if (r == Status::Unsupported) {
-        output.err += path + ": 压缩包注释经过压缩，本程序暂时无法解压它" + kLineEnd;
-        return kExitUnsupported;
-    }
-    if (r != Status::Ok) {
-        return failure(Status::Damaged, path, output);
-    }
-    if (target.exists(destination)) {
-        std::string question = destination + " 早已存在。覆盖它吗?";
-        if (!target.confirmOverwrite(question)) {
-            output.err += destination + " 早已存在，没有覆盖它" + kLineEnd;
-            return kExitCannotWrite;
-        }
-    }
-    if (!target.write(destination, text)) {
-        output.err += "无法写入 " + destination + kLineEnd;
-        return kExitCannotWrite;
+        return tellFailure(s, path, output);
     }
     return kExitOk;
 }
