@@ -5,6 +5,7 @@
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/message_cap.h"
+#include "myrar/program/spill_buffer.h"
 #include "myrar/text/text_codec.h"
 
 #include <ctime>
@@ -305,38 +306,6 @@ std::string formatDetails(const Entry& e) {
 
 namespace {
 
-constexpr std::size_t kSpillBytes = 64 * 1024;
-
-// The listing as it is written: kept in `output.out`, handed over in pieces of some 64 KiB when
-// the output has a spill, and never more than its cap in all.
-class ListingOut {
-public:
-    ListingOut(CommandOutput& output, std::size_t maxBytes)
-        : output_(output), maxBytes_(maxBytes) {}
-
-    // Adds nothing, now or later, once `text` would take the listing past its cap.
-    void add(const std::string& text) {
-        if (full_ || text.size() > maxBytes_ - written_) {
-            full_ = true;
-            return;
-        }
-        written_ += text.size();
-        output_.out += text;
-        if (output_.spill && output_.out.size() >= kSpillBytes) {
-            output_.spill(output_.out);
-            output_.out.clear();
-        }
-    }
-
-    bool full() const { return full_; }
-
-private:
-    CommandOutput& output_;
-    const std::size_t maxBytes_;
-    std::size_t written_ = 0;
-    bool full_ = false;
-};
-
 int tooLarge(const std::string& path, CommandOutput& output) {
     output.err += path + ": 文件列表过大，已停止列出" + kLineEnd;
     return kExitTooLarge;
@@ -390,7 +359,7 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
 int listSource(ByteSource& source, const std::string& path,
                const std::optional<std::string>& password, CommandOutput& output,
                const ListingOptions& options) {
-    ListingOut out(output, options.maxBytes);
+    SpillBuffer out(output, options.maxBytes);
     out.add(bannerLines());
     ArchiveReader reader;
     Status s = reader.open(source, password);
