@@ -6,6 +6,7 @@
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/message_cap.h"
 #include "myrar/program/spill_buffer.h"
+#include "myrar/program/volume_number_from_name.h"
 #include "myrar/text/text_codec.h"
 
 #include <ctime>
@@ -200,37 +201,6 @@ std::string fileCommentLines(const std::string& text) {
         lines = kLineEnd;
     }
     return std::string(format::kFileCommentPrefix) + lines + kLineEnd;
-}
-
-// Volume number from a name such as x.part3.rar or x.r01, for archives that do not store
-// it; 0 when the name does not tell.
-std::uint64_t volumeFromName(const std::string& path) {
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) {
-        return 0;
-    }
-    std::string ext = path.substr(dot + 1);
-    if (ext.size() == 3 && (ext[0] == 'r' || ext[0] == 'R') && ext[1] >= '0' && ext[1] <= '9' &&
-        ext[2] >= '0' && ext[2] <= '9') {
-        return static_cast<std::uint64_t>((ext[1] - '0') * 10 + (ext[2] - '0')) + 2;
-    }
-    std::string stem = path.substr(0, dot);
-    std::size_t digitsEnd = stem.size();
-    std::size_t digitsStart = digitsEnd;
-    while (digitsStart > 0 && stem[digitsStart - 1] >= '0' && stem[digitsStart - 1] <= '9') {
-        --digitsStart;
-    }
-    if (digitsStart == digitsEnd || digitsStart < 5) {
-        return 0;
-    }
-    std::string part = stem.substr(digitsStart - 5, 5);
-    for (char& c : part) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    if (part != ".part") {
-        return 0;
-    }
-    return std::stoull(stem.substr(digitsStart, digitsEnd - digitsStart).substr(0, 9));
 }
 
 } // namespace
@@ -429,7 +399,7 @@ int listSource(ByteSource& source, const std::string& path,
         if (info.volume) {
             std::uint64_t n = reader.volumeNumber();
             if (n == 0) {
-                n = volumeFromName(path);
+                n = volumeNumberFromName(path);
             }
             volume = n == 0 ? 1 : n;
         }
