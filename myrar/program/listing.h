@@ -1,13 +1,12 @@
 #pragma once
-// The verbose listing (`v`): the archive's entries laid out as myrar/listing_format says.
+// The verbose listing (`v`): the archive's entries, read header by header, laid out as
+// myrar/listing_format says (each line made in listing_lines.h).
 
-#include "myrar/format/archive_entry.h"
 #include "myrar/format/byte_source.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/command_output.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,11 +32,5 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
 int listSource(ByteSource& source, const std::string& path,
                const std::optional<std::string>& password, CommandOutput& output,
                const ListingOptions& options = {});
-
-// Pieces of a details line, exposed for tests.
-std::string formatDetails(const Entry& e);
-std::string formatTime(const Entry& e);
-char dictionaryLetter(std::uint64_t dictionarySize);
-std::string displayName(const Entry& e);
 
 } // namespace myrar

@@ -2,6 +2,7 @@
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
+#include "myrar/program/listing_lines.h"
 #include "myrar/program/volume_number_from_name.h"
 #include "myrar/program/write_comment.h"
 #include "tests/myrar/fixtures.h"
