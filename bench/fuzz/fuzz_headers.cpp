@@ -6,6 +6,7 @@
 // the archive, if any, is found only by the search through the stub.
 #include "myrar/format/archive_reader.h"
 #include "myrar/program/listing.h"
+#include "myrar/program/listing_lines.h"
 
 #include <cstddef>
 #include <cstdint>

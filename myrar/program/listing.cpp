@@ -4,12 +4,11 @@
 #include "myrar/format/archive_reader.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
+#include "myrar/program/listing_lines.h"
 #include "myrar/program/message_cap.h"
+#include "myrar/program/spill_buffer.h"
+#include "myrar/program/volume_number_from_name.h"
 #include "myrar/text/text_codec.h"
-
-#include <iterator>
-#include <utility>
-#include <vector>
 
 namespace myrar {
 
@@ -20,104 +19,7 @@ namespace format = listing_format;
 const std::string kLineEnd{format::kLineEnd};
 // A comment whose data or CRC is wrong is not shown; the error output says why.
 const char kDamagedComment[] = ": 注释已损坏";
-constexpr char kCtrlZ = 0x1A;
 constexpr char kEscape = 0x1B;
-constexpr unsigned kRatioCap = 999;
-constexpr std::uint64_t kSmallestDictionary = 64 * 1024;
-
-// DOS attribute bits in the order the column shows their letters: volume label, directory,
-// read-only, hidden, system, archive, compressed.
-constexpr std::uint32_t kDosBits[] = {0x08, 0x10, 0x01, 0x02, 0x04, 0x20, 0x800};
-static_assert(std::size(kDosBits) == format::kDosAttributeLetters.size());
-
-using format::rightAligned;
-
-// Text from the archive as the listing shows it: a byte that could end a line or steer a
-// console stands as kControlStandIn.
-std::string shown(std::string text) {
-    for (char& c : text) {
-        if (format::isControlByte(c)) {
-            c = format::kControlStandIn;
-        }
-    }
-    return text;
-}
-
-std::string number(std::uint64_t v) {
-    return std::to_string(v);
-}
-
-unsigned ratio(std::uint64_t packed, std::uint64_t unpacked) {
-    if (unpacked == 0) {
-        return 0;
-    }
-    long double r = static_cast<long double>(packed) * 100 / static_cast<long double>(unpacked);
-    return r > kRatioCap ? kRatioCap : static_cast<unsigned>(r);
-}
-
-// Written digit by digit: formatting through snprintf took a sixth of a long listing's time.
-void putTwoDigits(char* place, int v) {
-    int kept = v % 100 < 0 ? 0 : v % 100;
-    place[0] = static_cast<char>('0' + kept / 10);
-    place[1] = static_cast<char>('0' + kept % 10);
-}
-
-// The time field's two-digit places in the order kTimeShape holds them.
-std::string dateTime(int day, int month, int year, int hour, int minute) {
-    std::string text(format::kTimeShape);
-    std::size_t place = 0;
-    for (int value : {day, month, year, hour, minute}) {
-        place = text.find('9', place);
-        putTwoDigits(&text[place], value);
-        place += 2;
-    }
-    return text;
-}
-
-// Local time of a time in seconds since 1970 UTC, in 64 bits on every platform: the i686
-// Windows runtime's time_t has 32 bits and would go wrong after 2038.
-bool toLocalTime(std::int64_t seconds, std::tm& tm) {
-#ifdef _WIN32
-    __time64_t t = seconds;
-    return _localtime64_s(&tm, &t) == 0;
-#else
-    static_assert(sizeof(std::time_t) >= sizeof(std::int64_t), "time_t must hold 64 bits");
-    std::time_t t = seconds;
-    return localtime_r(&t, &tm) != nullptr;
-#endif
-}
-
-std::string dosAttributes(std::uint32_t attributes) {
-    std::string s(1, format::kFieldGap);
-    for (std::size_t i = 0; i < std::size(kDosBits); ++i) {
-        s.push_back((attributes & kDosBits[i]) ? format::kDosAttributeLetters[i]
-                                               : format::kDosAttributeUnset);
-    }
-    s.resize(format::kAttributesWidth, ' ');
-    return s;
-}
-
-std::string unixAttributes(std::uint32_t mode, bool directory) {
-    // kUnixTypeLetters: a file, a directory, a link.
-    std::string s;
-    std::uint32_t type = mode & 0xF000;
-    s.push_back(format::kUnixTypeLetters[type == 0x4000 || directory ? 1 : type == 0xA000 ? 2 : 0]);
-    const std::string_view& rwx = format::kUnixPermissionLetters;
-    for (std::size_t i = 0; i < rwx.size(); ++i) {
-        s.push_back((mode & (0400u >> i)) ? rwx[i] : format::kUnixPermissionUnset);
-    }
-    return s;
-}
-
-std::string hex8(std::uint32_t v) {
-    static_assert(format::kCrcDigits == 8);
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string text(format::kCrcDigits, '0');
-    for (std::size_t i = text.size(); i-- > 0; v >>= 4) {
-        text[i] = kHexDigits[v & 0xF];
-    }
-    return text;
-}
 
 // A comment holding an escape sequence ESC [ digits/semicolons " could redefine keys on
 // an ANSI console; such a comment is left out whole.
@@ -135,27 +37,6 @@ bool holdsEscapeSequence(const std::string& text) {
         }
     }
     return false;
-}
-
-// The comment's lines, each ending CR LF; cut at the first Ctrl-Z.
-std::string commentLines(std::string text) {
-    std::size_t z = text.find(kCtrlZ);
-    if (z != std::string::npos) {
-        text.resize(z);
-    }
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        std::size_t end = nl == std::string::npos ? text.size() : nl;
-        std::size_t lineEnd = end > start && text[end - 1] == '\r' ? end - 1 : end;
-        out += shown(text.substr(start, lineEnd - start)) + kLineEnd;
-        if (nl == std::string::npos) {
-            break;
-        }
-        start = nl + 1;
-    }
-    return out;
 }
 
 std::string commentForDisplay(const Entry& comment, ArchiveReader& reader, ByteSource& source,
@@ -182,237 +63,9 @@ std::string commentForDisplay(const Entry& comment, ArchiveReader& reader, ByteS
     return text;
 }
 
-std::string archiveLine(const ArchiveInfo& info, const std::string& path) {
-    format::ArchiveKind kind;
-    kind.solid = info.solid;
-    kind.volume = info.volume;
-    kind.selfExtracting = info.sfx;
-    return format::archiveLine(kind, path);
-}
-
-// A file comment ends with an empty line; one without text (or cut to nothing at its Ctrl-Z)
-// still ends its own line first, or the reader could not tell where it ends.
-std::string fileCommentLines(const std::string& text) {
-    std::string lines = commentLines(text);
-    if (lines.empty()) {
-        lines = kLineEnd;
-    }
-    return std::string(format::kFileCommentPrefix) + lines + kLineEnd;
-}
-
-// Volume number from a name such as x.part3.rar or x.r01, for archives that do not store
-// it; 0 when the name does not tell.
-std::uint64_t volumeFromName(const std::string& path) {
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) {
-        return 0;
-    }
-    std::string ext = path.substr(dot + 1);
-    if (ext.size() == 3 && (ext[0] == 'r' || ext[0] == 'R') && ext[1] >= '0' && ext[1] <= '9' &&
-        ext[2] >= '0' && ext[2] <= '9') {
-        return static_cast<std::uint64_t>((ext[1] - '0') * 10 + (ext[2] - '0')) + 2;
-    }
-    std::string stem = path.substr(0, dot);
-    std::size_t digitsEnd = stem.size();
-    std::size_t digitsStart = digitsEnd;
-    while (digitsStart > 0 && stem[digitsStart - 1] >= '0' && stem[digitsStart - 1] <= '9') {
-        --digitsStart;
-    }
-    if (digitsStart == digitsEnd || digitsStart < 5) {
-        return 0;
-    }
-    std::string part = stem.substr(digitsStart - 5, 5);
-    for (char& c : part) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    if (part != ".part") {
-        return 0;
-    }
-    return std::stoull(stem.substr(digitsStart, digitsEnd - digitsStart).substr(0, 9));
-}
-
-int failure(Status s, const std::string& path, CommandOutput& output) {
-    switch (s) {
-    case Status::NotArchive:
-        output.out += kLineEnd + path + " 不是 RAR 压缩包";
-        return kExitNotArchive;
-    case Status::NeedPassword:
-        output.err += path + ": 文件头已加密，需要密码" + kLineEnd;
-        return kExitPassword;
-    case Status::BadPassword:
-        output.err += path + ": 密码错误，或压缩包已损坏" + kLineEnd;
-        return kExitPassword;
-    case Status::Unsupported:
-        output.err += path + ": 不支持的压缩包格式或加密方式" + kLineEnd;
-        return kExitUnsupported;
-    case Status::ReadError:
-        output.err += path + ": 读取出错" + kLineEnd;
-        return kExitCannotOpen;
-    default:
-        output.err += path + ": 压缩包已损坏" + kLineEnd;
-        return kExitDamaged;
-    }
-}
-
-} // namespace
-
-std::string bannerLines() {
-    return std::string(kLineEnd) + "myrar 1.0 RAR 压缩包查看器 (RAR 1.5-5.0)" + kLineEnd +
-           "只读取文件头，不解压文件" + kLineEnd;
-}
-
-char dictionaryLetter(std::uint64_t dictionarySize) {
-    // 64 KiB is "a", each doubling one letter on; sizes between round up.
-    char letter = 'a';
-    std::uint64_t size = kSmallestDictionary;
-    while (size < dictionarySize && letter < 'z') {
-        size <<= 1;
-        ++letter;
-    }
-    return letter;
-}
-
-std::string displayName(const Entry& e) {
-    std::string name = e.hasUnicodeName ? wideToCp936(e.unicodeName) : e.rawName;
-    // "/" (0x2F) is never the second byte of a two-byte character, so this is safe on GBK.
-    for (char& c : name) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return shown(std::move(name));
-}
-
-std::string formatTime(const Entry& e) {
-    if (e.hasDosTime) {
-        std::uint32_t t = e.dosTime;
-        return dateTime((t >> 16) & 0x1F, (t >> 21) & 0x0F, static_cast<int>((t >> 25) + 1980),
-                        (t >> 11) & 0x1F, (t >> 5) & 0x3F);
-    }
-    if (e.hasUnixTime) {
-        std::tm tm{};
-        if (!toLocalTime(e.unixTime, tm)) {
-            return dateTime(1, 1, 1970, 0, 0);
-        }
-        return dateTime(tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
-    }
-    return dateTime(0, 0, 0, 0, 0);
-}
-
-std::string formatDetails(const Entry& e) {
-    bool directory = e.kind == EntryKind::Directory;
-    const char gap = format::kFieldGap;
-    std::string line(format::kDetailsIndent, ' ');
-    line += gap;
-    line += e.unpackedSizeKnown ? rightAligned(number(e.unpackedSize), format::kSizeWidth)
-                                : rightAligned(format::kUnknownSize, format::kSizeWidth);
-    line += gap + rightAligned(number(e.packedSize), format::kPackedWidth) + gap;
-    if (e.splitBefore || e.splitAfter) {
-        line += gap;
-        line += e.splitBefore && e.splitAfter ? format::kContinuedBoth
-                : e.splitBefore               ? format::kContinuedFrom
-                                              : format::kContinuedOnto;
-    } else {
-        line += rightAligned(number(ratio(e.packedSize, e.unpackedSize)), format::kRatioWidth) +
-                format::kPercent;
-    }
-    line += gap + formatTime(e) + gap;
-    line += e.hostOs == HostOs::Unix || e.hostOs == HostOs::BeOs
-                ? unixAttributes(e.attributes, directory)
-                : dosAttributes(e.attributes);
-    line += gap;
-    line += e.hasBlake2 && !e.hasCrc ? std::string(format::kBlake2Name) : hex8(e.crc32);
-    line += format::kMethodPrefix;
-    line += static_cast<char>('0' + (e.method > 9 ? 9 : e.method));
-    line += directory ? format::kFolderDictionary : dictionaryLetter(e.dictionarySize);
-    line += gap + number(e.unpackVersion / 10 % 10) + format::kVersionPoint +
-            number(e.unpackVersion % 10);
-    return line;
-}
-
-namespace {
-
-constexpr std::size_t kSpillBytes = 64 * 1024;
-
-// The listing as it is written: kept in `output.out`, handed over in pieces of some 64 KiB when
-// the output has a spill, and never more than its cap in all.
-class ListingOut {
-public:
-    ListingOut(CommandOutput& output, std::size_t maxBytes)
-        : output_(output), maxBytes_(maxBytes) {}
-
-    // Adds nothing, now or later, once `text` would take the listing past its cap.
-    void add(const std::string& text) {
-        if (full_ || text.size() > maxBytes_ - written_) {
-            full_ = true;
-            return;
-        }
-        written_ += text.size();
-        output_.out += text;
-        if (output_.spill && output_.out.size() >= kSpillBytes) {
-            output_.spill(output_.out);
-            output_.out.clear();
-        }
-    }
-
-    bool full() const { return full_; }
-
-private:
-    CommandOutput& output_;
-    const std::size_t maxBytes_;
-    std::size_t written_ = 0;
-    bool full_ = false;
-};
-
 int tooLarge(const std::string& path, CommandOutput& output) {
     output.err += path + ": 文件列表过大，已停止列出" + kLineEnd;
     return kExitTooLarge;
-}
-
-// The empty line and the archive line.
-std::string archiveHead(const ArchiveInfo& info, const std::string& path) {
-    return kLineEnd + archiveLine(info, path) + kLineEnd;
-}
-
-// From the empty line after the archive line to the separator above the first entry.
-std::string entryBlockHead() {
-    return kLineEnd + std::string(format::kPathTitle) + kLineEnd +
-           std::string(format::kColumnTitle) + kLineEnd + std::string(format::kSeparator) +
-           kLineEnd;
-}
-
-std::string nameLine(const Entry& e) {
-    return (e.encryption.encrypted ? format::kEncryptedMarker : format::kPlainMarker) +
-           displayName(e) + kLineEnd;
-}
-
-std::string totalsLine(std::uint64_t count, std::uint64_t totalSize, std::uint64_t totalPacked,
-                       std::optional<std::uint64_t> volumeNumber) {
-    const char gap = format::kFieldGap;
-    std::string totals = rightAligned(number(count), format::kCountWidth);
-    totals += gap + rightAligned(number(totalSize), format::kTotalSizeWidth);
-    totals += gap + rightAligned(number(totalPacked), format::kTotalPackedWidth);
-    totals += gap + rightAligned(number(ratio(totalPacked, totalSize)), format::kRatioWidth) +
-              format::kPercent;
-    if (volumeNumber) {
-        totals += std::string(format::kVolumeGap, ' ') + std::string(format::kTotalsVolumeWord) +
-                  number(*volumeNumber);
-    }
-    return totals + kLineEnd;
-}
-
-// Opens the file and the archive's headers: kExitOk, or the exit code with its message told.
-int openArchive(const std::string& path, const std::optional<std::string>& password,
-                FileSource& source, ArchiveReader& reader, CommandOutput& output) {
-    if (!source.open(path)) {
-        output.err += "无法打开 " + path + kLineEnd;
-        return kExitCannotOpen;
-    }
-    Status s = reader.open(source, password);
-    if (s != Status::Ok) {
-        return failure(s, path, output);
-    }
-    return kExitOk;
 }
 
 } // namespace
@@ -431,12 +84,12 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
 int listSource(ByteSource& source, const std::string& path,
                const std::optional<std::string>& password, CommandOutput& output,
                const ListingOptions& options) {
-    ListingOut out(output, options.maxBytes);
+    SpillBuffer out(output, options.maxBytes);
     out.add(bannerLines());
     ArchiveReader reader;
     Status s = reader.open(source, password);
     if (s != Status::Ok) {
-        return failure(s, path, output);
+        return tellFailure(s, path, output);
     }
 
     // The archive comment stands above the archive line, so it waits for the first entry.
@@ -482,15 +135,14 @@ int listSource(ByteSource& source, const std::string& path,
                 errors.add(output.err, path + kDamagedComment);
             }
         } else if (e.kind == EntryKind::Stream && entriesBegun && options.extraLines) {
-            out.add(std::string(format::kStreamPrefix) + shown(utf8ToCp936(e.streamName)) +
-                    kLineEnd);
+            out.add(streamLine(e));
         }
     }
     if (out.full()) {
         return tooLarge(path, output);
     }
     if (s == Status::BadPassword || s == Status::NeedPassword) {
-        return failure(s, path, output);
+        return tellFailure(s, path, output);
     }
 
     const ArchiveInfo& info = reader.info();
@@ -501,7 +153,7 @@ int listSource(ByteSource& source, const std::string& path,
         if (info.volume) {
             std::uint64_t n = reader.volumeNumber();
             if (n == 0) {
-                n = volumeFromName(path);
+                n = volumeNumberFromName(path);
             }
             volume = n == 0 ? 1 : n;
         }
@@ -517,62 +169,7 @@ int listSource(ByteSource& source, const std::string& path,
         return tooLarge(path, output);
     }
     if (s != Status::End) {
-        return failure(s, path, output);
-    }
-    return kExitOk;
-}
-
-int writeComment(const std::string& path, const std::string& destination,
-                 const std::optional<std::string>& password, const CommentTarget& target,
-                 CommandOutput& output) {
-    output.out += bannerLines();
-    if (destination.empty() || destination[0] == '*') {
-        output.err += std::string("需要目的地文件名称") + kLineEnd;
-        return kExitUsage;
-    }
-    FileSource source;
-    ArchiveReader reader;
-    if (int code = openArchive(path, password, source, reader, output); code != kExitOk) {
-        return code;
-    }
-    Status s = Status::Ok;
-    Entry e;
-    bool found = false;
-    while ((s = reader.next(e)) == Status::Ok) {
-        if (e.kind == EntryKind::ArchiveComment) {
-            found = true;
-            break;
-        }
-        if (e.kind == EntryKind::File || e.kind == EntryKind::Directory) {
-            break; // the archive comment comes before the entries
-        }
-    }
-    if (!found && s != Status::Ok && s != Status::End) {
-        return failure(s, path, output);
-    }
-    if (!found) {
-        output.out += std::string(kLineEnd) + "没有备注" + kLineEnd;
-        return kExitOk;
-    }
-    std::string text;
-    Status r = readComment(e, source, password, reader.keyBudget(), text);
-    if (r == Status::Unsupported) {
-        output.err += path + ": 压缩包注释经过压缩，本程序暂时无法解压它" + kLineEnd;
-        return kExitUnsupported;
-    }
-    if (r != Status::Ok) {
-        return failure(Status::Damaged, path, output);
-    }
-    if (target.exists(destination)) {
-        std::string question = destination + " 早已存在。覆盖它吗?";
-        if (!target.confirmOverwrite(question)) {
-            output.err += destination + " 早已存在，没有覆盖它" + kLineEnd;
-            return kExitCannotWrite;
-        }
-    }
-    if (!target.write(destination, text)) {
-        output.err += "无法写入 " + destination + kLineEnd;
-        return kExitCannotWrite;
+        return tellFailure(s, path, output);
     }
     return kExitOk;
 }

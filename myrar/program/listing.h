@@ -1,31 +1,16 @@
 #pragma once
-// The verbose listing (`v`) and the comment command (`cw`), writing into strings so that
-// tests see exactly the bytes the console gets. All text is code page 936, lines end CR LF.
+// The verbose listing (`v`): the archive's entries, read header by header, laid out as
+// myrar/listing_format says (each line made in listing_lines.h).
 
-#include "myrar/format/archive_entry.h"
 #include "myrar/format/byte_source.h"
 #include "myrar/listing_format/listing_format.h"
+#include "myrar/program/command_output.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace myrar {
-
-struct CommandOutput {
-    std::string out; // standard output
-    std::string err; // error output
-    // When set, a long listing hands what is complete of `out` over in pieces of some 64 KiB
-    // and keeps only the rest, so memory stays bounded whatever the archive holds. The bytes
-    // handed over and then left in `out` are those an unset `spill` leaves in `out` alone.
-    std::function<void(const std::string&)> spill;
-};
-
-// The two banner lines of our own, each with its CR LF, after the leading empty line.
-std::string bannerLines();
 
 struct ListingOptions {
     // After a volume's totals line, the line telling from its end record whether another
@@ -47,23 +32,5 @@ int listArchive(const std::string& path, const std::optional<std::string>& passw
 int listSource(ByteSource& source, const std::string& path,
                const std::optional<std::string>& password, CommandOutput& output,
                const ListingOptions& options = {});
-
-// What cw needs from the system besides reading the archive.
-struct CommentTarget {
-    bool (*exists)(const std::string& path);
-    // Asks whether to overwrite; false when there is no console to ask or the answer is no.
-    bool (*confirmOverwrite)(const std::string& question);
-    bool (*write)(const std::string& path, const std::string& bytes);
-};
-
-int writeComment(const std::string& path, const std::string& destination,
-                 const std::optional<std::string>& password, const CommentTarget& target,
-                 CommandOutput& output);
-
-// Pieces of a details line, exposed for tests.
-std::string formatDetails(const Entry& e);
-std::string formatTime(const Entry& e);
-char dictionaryLetter(std::uint64_t dictionarySize);
-std::string displayName(const Entry& e);
 
 } // namespace myrar

@@ -1,7 +1,9 @@
 // myrar: lists RAR archives (`v`) and writes out their comments (`cw`).
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/program/command_line.h"
+#include "myrar/program/command_output.h"
 #include "myrar/program/listing.h"
+#include "myrar/program/write_comment.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,6 +13,10 @@
 // lines that look like all of these; when its lines can be taken in more than one way that gives
 // other entries, nothing is believed. Anything else gives no listing. So nothing in a comment can
 // add, hide or change an entry.
+//
+// Each line is read field by field in listing_lines.h (through line_cursor.h), and the entry
+// block is found and resolved in entry_block.h; readListing anchors on the listing's end, holds
+// the lines from the block's head on (held_lines.h) and checks the block against the totals.
 
 #include "archiver/listing.h"
 

@@ -4,7 +4,7 @@
 // Names are compared as myrar shows them: in code page 936, so what that code page lacks is
 // "?" on both sides.
 #include "myrar/format/archive_reader.h"
-#include "myrar/program/listing.h"
+#include "myrar/program/listing_lines.h"
 #include "myrar/text/text_codec.h"
 #include "tests/myrar/fixtures.h"
 

@@ -2,6 +2,9 @@
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/listing.h"
+#include "myrar/program/listing_lines.h"
+#include "myrar/program/volume_number_from_name.h"
+#include "myrar/program/write_comment.h"
 #include "tests/myrar/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -368,6 +372,28 @@ TEST(Listing, DictionaryLettersBeyondTheOldRange) {
     EXPECT_EQ(myrar::dictionaryLetter(8192 * 1024), 'h');
     EXPECT_EQ(myrar::dictionaryLetter(5 * 1024 * 1024), 'h'); // rounded up
     EXPECT_EQ(myrar::dictionaryLetter(std::uint64_t(4) << 30), 'q');
+}
+
+// A volume whose headers do not give its number takes it from its name for the totals line. A
+// name of either naming gives it, any other name none, and a part number of any length a
+// bounded one, never a failure.
+TEST(Listing, VolumeNumberFromName) {
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"x.part3.rar", 3},
+        {"dir\\x.PART012.rar", 12},
+        {"x.rar", 0},
+        {"x.r00", 2},
+        {"x.R01", 3},
+        {"x.r1", 0},
+        {"x.part.rar", 0},
+        {"part3.rar", 0},
+        {"x.vol3.rar", 0},
+        {"no extension", 0},
+        {"x.part1234567890123456789012345.rar", 123456789},
+    };
+    for (const auto& [name, number] : cases) {
+        EXPECT_EQ(myrar::volumeNumberFromName(name), number) << name;
+    }
 }
 
 // RAR 5.0 stores a NUL after the comment, and pads it to the cipher's block in an archive

@@ -6,6 +6,7 @@
 #include "myrar/extract/entry_unpack.h"
 #include "myrar/format/archive_reader.h"
 #include "myrar/program/listing.h"
+#include "myrar/program/write_comment.h"
 
 #include <gtest/gtest.h>
 
