@@ -195,11 +195,13 @@ TEST_F(Ahead, AFailureComesBackWithItsOwnPathOnly) {
     class FailingLister : public rr::archiver::ArchiveLister {
     public:
         std::atomic<bool> failed{false};
+        std::atomic<bool> goodListed{false};
         Listing list(const std::string& path) override {
             if (path == "D:\\g\\bad.rar") {
                 failed = true;
                 throw std::runtime_error("out of memory");
             }
+            goodListed = true;
             Listing listing;
             listing.result = 0;
             return listing;
@@ -210,8 +212,9 @@ TEST_F(Ahead, AFailureComesBackWithItsOwnPathOnly) {
     ListingAhead ahead(failing, lockedFiles, isArchive, 2);
     ahead.announce("D:\\g\\bad.rar");
     ahead.announce("D:\\g\\good.rar");
-    // A thread takes the bad one up before it is asked for.
-    for (int i = 0; i < 2000 && !failing.failed; ++i) {
+    // Threads take both up before they are asked for: one not yet begun when its turn comes
+    // would be left to the caller, by design.
+    for (int i = 0; i < 2000 && !(failing.failed && failing.goodListed); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(failing.failed);
