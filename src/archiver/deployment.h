@@ -38,6 +38,6 @@ private:
 
 // Told once in a run whose archiver could not be written.
 constexpr char kArchiverMissingText[] =
-    "无法在临时目录中写出压缩包查看程序 myrar.exe：本次未能查看任何压缩包，所有文件保持原样。";
+    "本程序的读取组件无法在临时目录中准备好：本次未能查看任何压缩包，所有文件保持原样。";
 
 } // namespace rr::archiver
