@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (listing.entries.size() > text.size() / 2) {
         __builtin_trap();
     }
-    if (listing.result > 0 && std::size_t(listing.result) != listing.entries.size()) {
+    if (listing.result() > 0 && std::size_t(listing.result()) != listing.entries.size()) {
         __builtin_trap();
     }
     for (const std::string& name : rr::archiver::entryNames(listing)) {

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 2; ++round) {
         auto start = Clock::now();
         for (int i = round; i < kArchives; i += 2) {
-            listed += inspector.list(paths[i]).result == 3 ? 1 : 0;
+            listed += inspector.list(paths[i]).result() == 3 ? 1 : 0;
         }
         listing += secondsSince(start);
         start = Clock::now();

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     auto baselines = [&](int listings, int starts, Totals& totals) {
         auto start = Clock::now();
         for (int i = 0; i < listings; ++i) {
-            totals.listedRight += inspector.list(listed).result == 2 ? 1 : 0;
+            totals.listedRight += inspector.list(listed).result() == 2 ? 1 : 0;
         }
         double listing = secondsSince(start);
         start = Clock::now();

@@ -207,14 +207,14 @@ int main() {
         for (int i = 0; i < count; ++i) {
             int v = i % kVolumesPerSet;
             kind.listedRight +=
-                inspector.list(listedVolumes[v]).result == entriesOfVolume(v + 1) ? 1 : 0;
+                inspector.list(listedVolumes[v]).result() == entriesOfVolume(v + 1) ? 1 : 0;
         }
         return secondsSince(start);
     };
     auto listArchives = [&](int count, Kind& kind) {
         auto start = Clock::now();
         for (int i = 0; i < count; ++i) {
-            kind.listedRight += inspector.list(listedArchive).result == 2 ? 1 : 0;
+            kind.listedRight += inspector.list(listedArchive).result() == 2 ? 1 : 0;
         }
         return secondsSince(start);
     };

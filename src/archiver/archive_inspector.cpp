@@ -52,9 +52,7 @@ ListingFailure failureOfExitCode(std::uint32_t exitCode) {
 }
 
 Listing noListing(ListingFailure failure) {
-    Listing listing;
-    listing.failure = failure;
-    return listing;
+    return Listing::failed(failure);
 }
 
 } // namespace
@@ -78,7 +76,7 @@ std::string ArchiveInspector::freshName(const char* prefix) {
 Listing ArchiveInspector::list(const std::string& archivePath) {
     std::optional<std::string> command = listingCommand(archiverPath_, archivePath);
     if (workDirectory_.empty() || !command) {
-        return {};
+        return noListing(ListingFailure::kNoArchiver);
     }
     // Starting the archiver fails now and then for a moment (seen under Wine about once in
     // 10,000 archives, which left the archive unrenamed); the next attempt takes a new name.
@@ -94,7 +92,7 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
             }
         }
         if (attempt == kStartAttempts || !platform::isFile(archiverPath_)) {
-            return {};
+            return noListing(ListingFailure::kNoArchiver);
         }
         platform::pause(kStartRetryPauseMs);
     }
@@ -116,9 +114,9 @@ Listing ArchiveInspector::list(const std::string& archivePath) {
     Listing listing =
         readListing(platform::readFileWhenReleased(output, kMaxListingBytes), archivePath);
     platform::removeFile(output);
-    if (listing.result == kNoListing && listing.failure == ListingFailure::kUnreadable) {
+    if (listing.failure == ListingFailure::kUnreadable) {
         listing.failure = failureOfExitCode(run.exitCode);
-    } else if (listing.result != kNoListing && run.exitCode != myrar::kExitOk) {
+    } else if (listing.read() && run.exitCode != myrar::kExitOk) {
         listing.endedWith = failureOfExitCode(run.exitCode);
     }
     return listing;

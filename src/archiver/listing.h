@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rr::archiver {
@@ -43,11 +44,23 @@ struct ListedEntry {
     std::string checksum;
 };
 
+// Made only as read or as failed, so its result, failure and entries always agree.
 struct Listing {
-    // The number of entries, kNoEntries, or kNoListing when nothing could be read.
-    int result = kNoListing;
+    // A listing read: the archive's entries in the listing's order, none for an empty archive.
+    static Listing of(std::vector<ListedEntry> entries) {
+        Listing listing(ListingFailure::kNone);
+        listing.entries = std::move(entries);
+        return listing;
+    }
+    // No listing, and why; `why` is never kNone.
+    static Listing failed(ListingFailure why) { return Listing(why); }
+
+    bool read() const { return failure == ListingFailure::kNone; }
+    // What List archive gives: the number of entries, kNoEntries, or kNoListing.
+    int result() const { return read() ? static_cast<int>(entries.size()) : kNoListing; }
+
     std::vector<ListedEntry> entries;
-    ListingFailure failure = ListingFailure::kNoArchiver;
+    ListingFailure failure;
     // How the archiver ended a listing it did write: kNone when cleanly, otherwise why it
     // stopped (kDamaged for an archive cut short or corrupt after its last listed entry). The
     // entries are then the archive's as far as they go.
@@ -62,6 +75,9 @@ struct Listing {
     // listing does not tell. A volume may end exactly at a file's end, so only this record
     // tells the last volume of a set from one whose successor is missing.
     std::optional<bool> moreVolumes;
+
+private:
+    explicit Listing(ListingFailure why) : failure(why) {}
 };
 
 inline std::vector<std::string> entryNames(const Listing& listing) {

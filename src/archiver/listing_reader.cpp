@@ -51,9 +51,7 @@ constexpr std::size_t kTailLines = 3;
 constexpr std::size_t kLeastBytesPerLine = 16;
 
 Listing noListing() {
-    Listing listing;
-    listing.failure = ListingFailure::kUnreadable;
-    return listing;
+    return Listing::failed(ListingFailure::kUnreadable);
 }
 
 void describeArchive(Listing& listing, const format::ArchiveKind& kind) {
@@ -82,7 +80,7 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
     }
     std::size_t last = lines.size() - 1;
 
-    Listing listing;
+    Listing listing = Listing::of({});
     // The volume end line stands after the totals line, outside anything the archive's text
     // can reach; it is believed only after a volume's totals line, checked below.
     std::optional<bool> moreVolumes = readVolumeEnd(lines[last]);
@@ -98,8 +96,6 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
             return noListing();
         }
         describeArchive(listing, *kind);
-        listing.result = kNoEntries;
-        listing.failure = ListingFailure::kNone;
         return listing;
     }
 
@@ -138,8 +134,6 @@ Listing readListing(std::string_view text, std::string_view archivePath) {
     describeArchive(listing, kind);
     listing.moreVolumes = moreVolumes;
     listing.entries = std::move(block->entries);
-    listing.result = static_cast<int>(listing.entries.size());
-    listing.failure = ListingFailure::kNone;
     return listing;
 }
 

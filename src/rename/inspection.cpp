@@ -20,10 +20,11 @@ std::optional<Member> Inspection::lookAt(ListedAhead found) {
     if (!found.lookedAt) {
         return look(found.path);
     }
-    if (!found.stamp) {
+    // A listing is made whenever a stamp is taken; a listing that threw is thrown by take().
+    if (!found.stamp || !found.listing) {
         return std::nullopt;
     }
-    return Member{std::move(found.path), *found.stamp, std::move(found.listing)};
+    return Member{std::move(found.path), *found.stamp, std::move(*found.listing)};
 }
 
 Inspection::Since Inspection::since(const Member& member) {

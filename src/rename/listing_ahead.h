@@ -38,7 +38,8 @@ struct ListedAhead {
     bool lookedAt = false;
     // Taken before the listing; nothing when there was no file to list.
     std::optional<platform::FileStamp> stamp;
-    archiver::Listing listing;
+    // Made when the stamp was.
+    std::optional<archiver::Listing> listing;
 };
 
 class ListingAhead {

@@ -102,7 +102,7 @@ private:
         if (!row) {
             return Outcome::kVanished;
         }
-        if (row->listing.result == archiver::kNoListing) {
+        if (!row->listing.read()) {
             return unreadable(*row);
         }
         RowUnits::Formed formed = rowUnits_.form(std::move(*row));

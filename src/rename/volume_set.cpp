@@ -29,7 +29,7 @@ SetSurvey& fail(SetSurvey& survey, SetFault fault, std::string where, unsigned n
 // The listing of the file in the place of volume `number`: a volume, of that number.
 bool isVolumeInPlace(SetSurvey& survey, const Member& volume, unsigned number) {
     const Listing& listing = volume.listing;
-    if (listing.result == archiver::kNoListing) {
+    if (!listing.read()) {
         fail(survey, SetFault::kUnreadable, volume.path, number);
         survey.failure = listing.failure;
         return false;

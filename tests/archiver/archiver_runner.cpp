@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     rr::archiver::ArchiveInspector inspector(argv[1], std::string(argv[2]) + "\\", {});
-    return inspector.list(argv[3]).result == rr::archiver::kNoListing ? 1 : 0;
+    return inspector.list(argv[3]).result() == rr::archiver::kNoListing ? 1 : 0;
 }

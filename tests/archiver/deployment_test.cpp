@@ -104,7 +104,7 @@ TEST_F(Deployments, APlantedCopyIsNeitherRunNorTouched) {
     rr::archiver::ArchiveInspector inspector(empty.usable() ? empty.archiverPath() : "",
                                              empty.workDirectory());
     const rr::archiver::Listing listing = inspector.list(tree / "a.rar");
-    EXPECT_EQ(listing.result, rr::archiver::kNoListing);
+    EXPECT_EQ(listing.result(), rr::archiver::kNoListing);
     EXPECT_EQ(listing.failure, rr::archiver::ListingFailure::kNoArchiver);
     EXPECT_TRUE(readBytes(planted) == stand_in);
 
@@ -134,7 +134,7 @@ TEST_F(Deployments, TheArchiverStaysAsWrittenWhileItIsUsed) {
 
     // Held so, it still runs.
     rr::archiver::ArchiveInspector inspector(path, deployment.workDirectory());
-    EXPECT_EQ(inspector.list(tree / "a.rar").result, 2);
+    EXPECT_EQ(inspector.list(tree / "a.rar").result(), 2);
     EXPECT_TRUE(readBytes(path) == stand_in);
 }
 

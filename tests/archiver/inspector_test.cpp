@@ -61,7 +61,7 @@ TEST_F(Inspector, HostileNamesReachTheArchiverWholeAndRunNothing) {
         auto listing = inspector.list(path);
         // The stand-in names the archive on its archive line: the reader takes the listing
         // only when the path came back byte for byte.
-        EXPECT_EQ(listing.result, 2) << name;
+        EXPECT_EQ(listing.result(), 2) << name;
         EXPECT_EQ(rr::archiver::entryNames(listing), (std::vector<std::string>{"v", "-pqk5913"}))
             << name;
     }
@@ -71,7 +71,7 @@ TEST_F(Inspector, HostileNamesReachTheArchiverWholeAndRunNothing) {
 
 TEST_F(Inspector, AListingLeftFromAnEarlierArchiveIsNeverTaken) {
     std::string path = tree / "a.rar";
-    ASSERT_EQ(inspector.list(path).result, 2);
+    ASSERT_EQ(inspector.list(path).result(), 2);
     EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{}) << "removed once read";
 
     // What an earlier run or copy might have left under the names a new inspector gives.
@@ -79,9 +79,9 @@ TEST_F(Inspector, AListingLeftFromAnEarlierArchiveIsNeverTaken) {
         ASSERT_TRUE(writeBytes(work.path() + name, "stale"));
     }
     ArchiveInspector broken(tree / "no such archiver.exe", work.path());
-    EXPECT_EQ(broken.list(path).result, -1);
+    EXPECT_EQ(broken.list(path).result(), -1);
     ArchiveInspector next(rr::test::hostPath(FAKE_ARCHIVER), work.path());
-    EXPECT_EQ(next.list(path).result, 2);
+    EXPECT_EQ(next.list(path).result(), 2);
     EXPECT_EQ(readBytes(work.path() + "list-1.txt"), "stale") << "never written over";
 }
 
@@ -118,7 +118,7 @@ TEST_F(Inspector, AListingFileStillHeldByAScannerNeverStopsTheNext) {
     });
     std::string path = tree / "a.rar";
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(inspector.list(path).result, 2) << "listing " << i + 1;
+        EXPECT_EQ(inspector.list(path).result(), 2) << "listing " << i + 1;
         Sleep(100); // the scanner has found whatever was left
     }
     done = true;
@@ -135,7 +135,7 @@ TEST_F(Inspector, AnArchiverThatDoesNotEndIsEndedAndItsArchiveLeftAsItIs) {
     ULONGLONG start = GetTickCount64();
     auto listing = limited.list(path);
     EXPECT_LT(GetTickCount64() - start, 5000u);
-    EXPECT_EQ(listing.result, -1);
+    EXPECT_EQ(listing.result(), -1);
     EXPECT_EQ(listing.failure, ListingFailure::kTimedOut);
     EXPECT_EQ(limited.readComment(path), "");
     EXPECT_EQ(readBytes(path), "Rar!");
@@ -158,7 +158,7 @@ TEST_F(Inspector, TheRunsStopSignalEndsARunningArchiver) {
         stop = true;
     });
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(stoppable.list(path).result, -1);
+    EXPECT_EQ(stoppable.list(path).result(), -1);
     EXPECT_LT(GetTickCount64() - start, 5000u);
     closer.join();
 }
@@ -179,7 +179,7 @@ TEST_F(Inspector, TheArchiversExitCodeSaysWhyNoListingCame) {
     };
     for (const auto& c : cases) {
         auto listing = inspector.list(tree / c.name);
-        EXPECT_EQ(listing.result, -1) << c.name;
+        EXPECT_EQ(listing.result(), -1) << c.name;
         EXPECT_EQ(listing.failure, c.failure) << c.name;
     }
     EXPECT_EQ(inspector.list(tree / "a.rar").failure, ListingFailure::kNone);
@@ -189,7 +189,7 @@ TEST_F(Inspector, AListingPastTheMemoryBoundIsNoListing) {
     std::string path = tree / "huge-listing.rar";
     ASSERT_TRUE(writeBytes(path, "x"));
     auto listing = inspector.list(path);
-    EXPECT_EQ(listing.result, -1);
+    EXPECT_EQ(listing.result(), -1);
     EXPECT_TRUE(listing.entries.empty());
     // Refused for its size, not for a failed start: the stand-in did write it all.
     EXPECT_EQ(listing.failure, ListingFailure::kTooLarge);
@@ -228,7 +228,7 @@ TEST(ProgramJob, AProgramRunsAloneWithinItsMemory) {
 
 TEST(InspectorWithoutWorkDirectory, GivesNothing) {
     ArchiveInspector inspector(rr::test::hostPath(FAKE_ARCHIVER), "");
-    EXPECT_EQ(inspector.list("C:\\a.rar").result, -1);
+    EXPECT_EQ(inspector.list("C:\\a.rar").result(), -1);
     EXPECT_EQ(inspector.readComment("C:\\a.rar"), "");
 }
 

@@ -61,7 +61,7 @@ const std::vector<std::string> kThreeEntries = {" readme.txt", details(),       
 
 TEST(ListingReader, ReadsNamesInOrderWithoutMarkers) {
     auto got = readListing(listing(kThreeEntries, totals(3)), kPath);
-    EXPECT_EQ(got.result, 3);
+    EXPECT_EQ(got.result(), 3);
     EXPECT_EQ(entryNames(got),
               (std::vector<std::string>{"readme.txt", "secret.doc", "data\\setup.exe"}));
     EXPECT_FALSE(got.isVolume);
@@ -71,7 +71,7 @@ TEST(ListingReader, EmptyArchiveGivesZero) {
     std::vector<std::string> lines = banner();
     lines.insert(lines.end(), {"", "压缩包 " + kPath, "  0 文件"});
     auto got = readListing(join(lines), kPath);
-    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.result(), 0);
     EXPECT_TRUE(got.entries.empty());
 }
 
@@ -84,7 +84,7 @@ class ListingReaderFailure : public testing::TestWithParam<NoListingCase> {};
 
 TEST_P(ListingReaderFailure, GivesMinusOne) {
     auto got = readListing(GetParam().text, kPath);
-    EXPECT_EQ(got.result, -1) << GetParam().what;
+    EXPECT_EQ(got.result(), -1) << GetParam().what;
     EXPECT_TRUE(got.entries.empty());
 }
 
@@ -143,7 +143,7 @@ TEST(ListingReader, ArchiveCommentCannotAddHideOrChangeEntries) {
                                         kTitle,     kSeparator,        " evil.exe", details(),
                                         kSeparator, totals(1)};
     auto got = readListing(listing(kThreeEntries, totals(3), comment), kPath);
-    EXPECT_EQ(got.result, 3);
+    EXPECT_EQ(got.result(), 3);
     EXPECT_EQ(got.entries[2].name, "data\\setup.exe");
 }
 
@@ -160,7 +160,7 @@ TEST(ListingReader, ExtraLinesAreNoEntries) {
                                      " c.exe",
                                      details()};
     auto got = readListing(listing(body, totals(3)), kPath);
-    EXPECT_EQ(got.result, 3);
+    EXPECT_EQ(got.result(), 3);
     EXPECT_EQ(entryNames(got), (std::vector<std::string>{"a.exe", "b.exe", "c.exe"}));
 }
 
@@ -170,7 +170,7 @@ TEST(ListingReader, FileCommentCannotSmuggleAnEntry) {
     std::vector<std::string> body = {" a.exe",  details(), "注释: hello", "",       " evil.exe",
                                      details(), "",        " b.exe",      details()};
     auto got = readListing(listing(body, totals(2)), kPath);
-    EXPECT_EQ(got.result, 2);
+    EXPECT_EQ(got.result(), 2);
     EXPECT_EQ(entryNames(got), (std::vector<std::string>{"a.exe", "b.exe"}));
 
     // Comments whose lines can be taken in two ways that give as many entries but other ones:
@@ -179,7 +179,7 @@ TEST(ListingReader, FileCommentCannotSmuggleAnEntry) {
                                        details(), "注释: y", "",        " b.exe", details(),
                                        "注释: z", "",        " c.exe",  details()};
     auto refused = readListing(listing(either, totals(3)), kPath);
-    EXPECT_EQ(refused.result, -1);
+    EXPECT_EQ(refused.result(), -1);
     EXPECT_TRUE(refused.entries.empty());
 }
 
@@ -187,7 +187,7 @@ TEST(ListingReader, NamesKeepSpacesAndWideSizes) {
     std::vector<std::string> body = {"  two  spaces .exe", details("1234567890"),
                                      " unknown size.bin", details("       ?")};
     auto got = readListing(listing(body, totals(2)), kPath);
-    EXPECT_EQ(got.result, 2);
+    EXPECT_EQ(got.result(), 2);
     EXPECT_EQ(entryNames(got), (std::vector<std::string>{" two  spaces .exe", "unknown size.bin"}));
 }
 
@@ -195,13 +195,13 @@ TEST(ListingReader, VolumesAreMarkedAndContinuedEntriesNotCounted) {
     std::string volumeTotals = totals(0) + "       卷 2";
     auto got = readListing(
         listing({" big.iso", details("     123", " <--")}, volumeTotals, {}, "卷"), kPath);
-    EXPECT_EQ(got.result, 1);
+    EXPECT_EQ(got.result(), 1);
     EXPECT_TRUE(got.isVolume);
     EXPECT_EQ(got.volumeNumber, 2);
 
     for (const std::string word : {"SFX 压缩包", "固实 archive", "固实 SFX archive"}) {
         auto plain = readListing(listing(kThreeEntries, totals(3), {}, word), kPath);
-        EXPECT_EQ(plain.result, 3) << word;
+        EXPECT_EQ(plain.result(), 3) << word;
         EXPECT_FALSE(plain.isVolume) << word;
     }
     auto solidVolume =
@@ -214,7 +214,7 @@ TEST(ListingReader, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
     EXPECT_FALSE(readListing(volume, kPath).moreVolumes);
     for (const bool more : {true, false}) {
         auto got = readListing(volume + (more ? "后续分卷：有" : "后续分卷：无") + "\r\n", kPath);
-        EXPECT_EQ(got.result, 3);
+        EXPECT_EQ(got.result(), 3);
         EXPECT_EQ(got.volumeNumber, 4);
         EXPECT_EQ(got.moreVolumes, more);
     }
@@ -224,7 +224,7 @@ TEST(ListingReader, VolumeEndLineTellsWhetherAnotherVolumeFollows) {
         readListing(listing({" a.exe", details(), "注释: 后续分卷：有", "", " b.exe", details()},
                             totals(2) + "       卷 1", {}, "卷"),
                     kPath);
-    EXPECT_EQ(commented.result, 2);
+    EXPECT_EQ(commented.result(), 2);
     EXPECT_FALSE(commented.moreVolumes);
 }
 
@@ -251,7 +251,7 @@ TEST(ListingReader, MemoryStaysWithinAFewTimesTheListing) {
     ASSERT_LE(empties.size(), kLargest);
     rr::test::startPeak();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(readListing(empties, kPath).result, -1);
+    EXPECT_EQ(readListing(empties, kPath).result(), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_LT(rr::test::peakSinceStart(), std::size_t{64} << 10);
 
@@ -265,7 +265,7 @@ TEST(ListingReader, MemoryStaysWithinAFewTimesTheListing) {
     body.clear();
     rr::test::startPeak();
     const rr::archiver::Listing got = readListing(text, kPath);
-    EXPECT_EQ(got.result, static_cast<int>(kEntries));
+    EXPECT_EQ(got.result(), static_cast<int>(kEntries));
     EXPECT_LT(rr::test::peakSinceStart(), 4 * text.size());
 }
 
@@ -273,7 +273,7 @@ TEST(ListingReader, PathWithTrailByteBackslashAndSpaces) {
     // "表" is B1 ED; 0x81 0x5C is a two-byte character whose second byte is "\".
     const std::string path = "C:\\my files\\\x81\x5C & %PATH%.rar";
     auto got = readListing(listing(kThreeEntries, totals(3), {}, "压缩包", path), path);
-    EXPECT_EQ(got.result, 3);
+    EXPECT_EQ(got.result(), 3);
 }
 
 } // namespace

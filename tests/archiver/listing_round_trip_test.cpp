@@ -273,7 +273,7 @@ TEST_P(ListingRoundTrip, ReadsBackEveryEntryMyrarListed) {
         expected.push_back(expectedEntry(it));
     }
     EXPECT_EQ(got.failure, rr::archiver::ListingFailure::kNone) << text;
-    EXPECT_EQ(got.result, static_cast<int>(expected.size()));
+    EXPECT_EQ(got.result(), static_cast<int>(expected.size()));
     EXPECT_EQ(describe(got.entries), describe(expected));
     EXPECT_EQ(got.isSolid, c.shape.solid);
     EXPECT_EQ(got.isVolume, c.shape.volume);
@@ -358,7 +358,7 @@ TEST(ListingRoundTrip, EmptyArchiveOfEveryKind) {
             ASSERT_TRUE(rar_writer::saveFile((dir.path() / "empty.rar").string(),
                                              rar_writer::write(archive)));
             const Listing got = readListing(listIn(dir, "empty.rar"), "empty.rar");
-            EXPECT_EQ(got.result, rr::archiver::kNoEntries);
+            EXPECT_EQ(got.result(), rr::archiver::kNoEntries);
             EXPECT_EQ(got.failure, rr::archiver::ListingFailure::kNone);
             EXPECT_EQ(got.isSolid, shape.solid);
             EXPECT_EQ(got.isVolume, shape.volume);

@@ -51,7 +51,7 @@ protected:
     }
     Names list(const std::string& path, int expected) {
         auto listing = inspector.list(path);
-        EXPECT_EQ(listing.result, expected) << path;
+        EXPECT_EQ(listing.result(), expected) << path;
         return rr::archiver::entryNames(listing);
     }
 
@@ -163,7 +163,7 @@ TEST(RealArchiverBounds, ExpandingCommentsCostTheToolNothing) {
     ASSERT_TRUE(rar_writer::saveFile(path, rar_writer::write(fixtures::expandingComments(600))));
     ULONGLONG start = GetTickCount64();
     auto listing = inspector.list(path);
-    EXPECT_EQ(listing.result, 600);
+    EXPECT_EQ(listing.result(), 600);
     EXPECT_LT(GetTickCount64() - start, 10000u);
 }
 
@@ -179,7 +179,7 @@ TEST(RealArchiverBounds, KeysPastTheBudgetGiveNoListing) {
     std::string path = tree / "salted.rar";
     ASSERT_TRUE(rar_writer::saveFile(path, rar_writer::write(salted)));
     auto listing = inspector.list(path);
-    EXPECT_EQ(listing.result, rr::archiver::kNoListing);
+    EXPECT_EQ(listing.result(), rr::archiver::kNoListing);
     EXPECT_EQ(listing.failure, rr::archiver::ListingFailure::kUnsupported);
 }
 

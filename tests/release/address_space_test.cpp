@@ -123,7 +123,7 @@ TEST_F(ListedInTwoGiB, AHundredThousandEntries) {
     std::string path = tree_ / "many.rar";
     ASSERT_TRUE(rar_writer::saveFile(path, rar_writer::write(manyEntries())));
     Listing listing = inspector_.list(path);
-    ASSERT_EQ(listing.result, kManyEntries);
+    ASSERT_EQ(listing.result(), kManyEntries);
     EXPECT_EQ(listing.entries.back().name, "data\\part99999.bin");
 }
 
@@ -134,7 +134,7 @@ TEST_F(ListedInTwoGiB, AnEntryPastFourGiB) {
         ASSERT_TRUE(saveArchivePastFourGiB(path, format));
         ASSERT_GT(rr::test::fileSize(path), kHugeData);
         Listing listing = inspector_.list(path);
-        ASSERT_EQ(listing.result, 2);
+        ASSERT_EQ(listing.result(), 2);
         EXPECT_EQ(listing.entries[0].name, "disk.img");
         EXPECT_EQ(listing.entries[0].size, kHugeData);
         EXPECT_EQ(listing.entries[0].packedSize, kHugeData);

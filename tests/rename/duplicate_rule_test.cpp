@@ -16,7 +16,8 @@ using rr::test::FakeLister;
 class JudgeHolder : public testing::Test {
 protected:
     rr::platform::HolderCheck judge() {
-        rr::rename::Member archive{"D:\\a.rar", *files.stamp("D:\\a.rar"), {}};
+        rr::rename::Member archive{"D:\\a.rar", *files.stamp("D:\\a.rar"),
+                                   rr::archiver::Listing::of({})};
         return rr::rename::judgeHolder(archive, "D:\\setup.rar", files, looks);
     }
 
@@ -60,7 +61,8 @@ TEST_F(JudgeHolder, OtherBytesAreAnotherFileOrADamagedArchive) {
 TEST_F(JudgeHolder, AnArchiveChangedSinceItsStampIsNoGroundForAnything) {
     files.addFile("D:\\a.rar", "bytes");
     files.addFile("D:\\setup.rar", "bytes");
-    rr::rename::Member archive{"D:\\a.rar", *files.stamp("D:\\a.rar"), {}};
+    rr::rename::Member archive{"D:\\a.rar", *files.stamp("D:\\a.rar"),
+                               rr::archiver::Listing::of({})};
     files.touch("D:\\a.rar");
     EXPECT_EQ(rr::rename::judgeHolder(archive, "D:\\setup.rar", files, looks).kind,
               HolderKind::kArchiveChanged);

@@ -28,21 +28,21 @@ public:
             duringListing(path);
         }
         auto it = listings.find(path);
-        return it == listings.end() ? archiver::Listing{} : it->second;
+        return it == listings.end()
+                   ? archiver::Listing::failed(archiver::ListingFailure::kNoArchiver)
+                   : it->second;
     }
 
     void add(const std::string& path, const std::vector<std::string>& names,
              bool isVolume = false) {
-        archiver::Listing listing;
-        listing.result = static_cast<int>(names.size());
-        listing.failure = archiver::ListingFailure::kNone;
+        archiver::Listing listing = archiver::Listing::of({});
         for (const std::string& name : names) {
             archiver::ListedEntry entry;
             entry.name = name;
             listing.entries.push_back(entry);
         }
         listing.isVolume = isVolume;
-        listings[path] = listing;
+        listings.insert_or_assign(path, listing);
     }
 
     // An entry with its listed size and checksum.
@@ -55,16 +55,10 @@ public:
         return e;
     }
     void addEntries(const std::string& path, const std::vector<archiver::ListedEntry>& entries) {
-        archiver::Listing listing;
-        listing.result = static_cast<int>(entries.size());
-        listing.failure = archiver::ListingFailure::kNone;
-        listing.entries = entries;
-        listings[path] = listing;
+        listings.insert_or_assign(path, archiver::Listing::of(entries));
     }
     void fail(const std::string& path, archiver::ListingFailure failure) {
-        archiver::Listing listing;
-        listing.failure = failure;
-        listings[path] = listing;
+        listings.insert_or_assign(path, archiver::Listing::failed(failure));
     }
 };
 

@@ -18,9 +18,7 @@ inline void addVolume(FakeFiles& files, FakeLister& lister, const std::string& p
                       End end, bool fromPrevious = false,
                       const std::vector<std::string>& names = {"data.bin"}) {
     files.addFile(path);
-    archiver::Listing listing;
-    listing.result = static_cast<int>(names.size());
-    listing.failure = archiver::ListingFailure::kNone;
+    archiver::Listing listing = archiver::Listing::of({});
     listing.isVolume = true;
     listing.volumeNumber = number;
     for (const std::string& name : names) {
@@ -40,7 +38,7 @@ inline void addVolume(FakeFiles& files, FakeLister& lister, const std::string& p
     if (end != End::kUntold) {
         listing.moreVolumes = end != End::kLast;
     }
-    lister.listings[path] = listing;
+    lister.listings.insert_or_assign(path, listing);
 }
 
 // A whole set, each volume's last file going on in the next; `names[i]` are the entries of

@@ -145,8 +145,9 @@ TEST_F(Ahead, PathsComeBackInOrderEachStampedBeforeItIsListed) {
             continue;
         }
         ASSERT_TRUE(found.stamp);
-        ASSERT_EQ(found.listing.entries.size(), 1u);
-        EXPECT_EQ(found.listing.entries[0].name, "setup" + std::to_string(i) + ".exe");
+        ASSERT_TRUE(found.listing);
+        ASSERT_EQ(found.listing->entries.size(), 1u);
+        EXPECT_EQ(found.listing->entries[0].name, "setup" + std::to_string(i) + ".exe");
         // Touched while listed: the stamp taken before differs from the file now.
         EXPECT_NE(*found.stamp, *files.stamp(paths[i]));
     }
@@ -168,7 +169,7 @@ TEST_F(Ahead, NoMoreListingsAtOnceThanAllowed) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --running_;
-            return {};
+            return Listing::of({});
         }
 
     private:
@@ -202,9 +203,7 @@ TEST_F(Ahead, AFailureComesBackWithItsOwnPathOnly) {
                 throw std::runtime_error("out of memory");
             }
             goodListed = true;
-            Listing listing;
-            listing.result = 0;
-            return listing;
+            return Listing::of({});
         }
     } failing;
     files.addFile("D:\\g\\bad.rar");

@@ -157,7 +157,7 @@ TEST_F(RenameLoop, TwoProgramsHoldingTheSameFileNameAreBothKept) {
     lister.addEntries("D:\\g\\one.rar", {FakeLister::entry("setup.exe", 10, "0A0B0C0D")});
     lister.addEntries("D:\\g\\two.rar", {FakeLister::entry("setup.exe", 12, "11223344")});
     // Once renamed, the first is listed again under its new name.
-    lister.listings["D:\\g\\setup.rar"] = lister.listings.at("D:\\g\\one.rar");
+    lister.listings.insert_or_assign("D:\\g\\setup.rar", lister.listings.at("D:\\g\\one.rar"));
 
     auto totals = run();
 

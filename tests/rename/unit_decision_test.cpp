@@ -117,7 +117,7 @@ TEST_F(UnitDecision, RenamesAnOldSetWithoutEndRecords) {
     addVolume(files, lister, old[1], 2, End::kSplit, true);
     addVolume(files, lister, old[2], 3, End::kUntold, true);
     for (const auto& p : old) {
-        lister.listings[p].moreVolumes.reset();
+        lister.listings.at(p).moreVolumes.reset();
     }
     std::vector<Verdict> verdicts = runRows(old);
     ASSERT_EQ(verdicts.size(), 1U);

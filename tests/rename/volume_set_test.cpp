@@ -214,10 +214,7 @@ TEST_F(VolumeSet, LeavesASetThatIsNotProvedWhole) {
         {"a volume that does not take up where the one before left off",
          [&](VolumeSet& t) { t.volume(p2, 2, End::kSplit, false); }, SetFault::kNotInPlace, p2},
         {"a volume that cannot be read",
-         [&](VolumeSet& t) {
-             t.lister.listings[p2] = Listing{};
-             t.lister.listings[p2].failure = rr::archiver::ListingFailure::kCannotOpen;
-         },
+         [&](VolumeSet& t) { t.lister.fail(p2, rr::archiver::ListingFailure::kCannotOpen); },
          SetFault::kUnreadable, p2},
         {"a volume without a number", [&](VolumeSet& t) { t.volume(p2, 0, End::kSplit, true); },
          SetFault::kNumberUnknown, p2},
