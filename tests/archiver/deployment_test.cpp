@@ -2,7 +2,7 @@
 #include "archiver/deployment.h"
 #include "platform/file_io_win.h"
 #include "platform/work_directory_win.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "archiver/archive_inspector.h"
 #include "platform/work_directory_win.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "archiver/archive_inspector.h"
 #include "platform/work_directory_win.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 #include "tests/myrar/fixtures.h"
 #include "tests/support/rar_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/file_operations_win.h"
 
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "archiver/archive_inspector.h"
 #include "platform/unique_handle_win.h"
 #include "platform/work_directory_win.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 #include "tests/release/pe_image.h"
 #include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"

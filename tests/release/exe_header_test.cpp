@@ -4,7 +4,7 @@
 // carries, read back from the tool's own resources.
 
 #include "archiver/archiver_image.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 #include "tests/release/pe_image.h"
 
 #include <gtest/gtest.h>

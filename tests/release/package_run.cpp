@@ -6,7 +6,7 @@
 #include "rename/run_report.h"
 #include "rename/run_texts.h"
 #include "settings/settings_file.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 #include "tests/support/rar_writer.h"
 #include "tests/support/running_tool.h"
 

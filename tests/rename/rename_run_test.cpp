@@ -8,7 +8,7 @@
 #include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "rename/rename_loop.h"
 #include "tests/support/fake_units.h"
 #include "tests/support/rar_writer.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

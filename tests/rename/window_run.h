@@ -7,7 +7,7 @@
 #include "app/rename_window.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

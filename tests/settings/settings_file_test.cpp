@@ -1,5 +1,5 @@
 #include "settings/settings_file.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "rename/run_texts.h"
 #include "tests/support/list_view_reader.h"
 #include "tests/support/process_window.h"
-#include "tests/ui/window_test_support.h"
+#include "support/window_test_support.h"
 #include "ui/main_window_layout.h"
 
 #include <tlhelp32.h>

@@ -4,7 +4,7 @@
 // use the default GUI font, and no text is cut. A move to a monitor of another scale
 // (WM_DPICHANGED) lays everything out for that scale.
 
-#include "tests/ui/window_test_support.h"
+#include "support/window_test_support.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"

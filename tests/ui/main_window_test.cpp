@@ -1,5 +1,5 @@
 #include "app/rename_job.h"
-#include "tests/ui/window_test_support.h"
+#include "support/window_test_support.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/main_window_layout.h"

@@ -4,7 +4,7 @@
 
 #include "platform/directory_lister_win.h"
 #include "rename/directory_scan.h"
-#include "tests/ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

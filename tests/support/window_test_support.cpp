@@ -1,4 +1,4 @@
-#include "tests/ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <shellapi.h>
 

@@ -2,7 +2,7 @@
 #include "settings/settings_file.h"
 #include "support/fake_units.h"
 #include "ui/main_window.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

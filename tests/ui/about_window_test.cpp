@@ -1,6 +1,6 @@
 #include "ui/about_window.h"
 #include "ui/look.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 
 #include <fstream>
 #include <iterator>

@@ -3,10 +3,10 @@
 // written; a folder named peizhi.ini stops every write for anyone.
 
 #include "app/settings_keeper.h"
-#include "tests/archiver/temp_tree_win.h"
+#include "support/temp_tree_win.h"
 #include "tests/support/rar_writer.h"
 #include "tests/support/running_tool.h"
-#include "ui/window_test_support.h"
+#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 
