@@ -1,8 +1,8 @@
 #include "app/settings_keeper.h"
 #include "settings/settings_file.h"
 #include "support/fake_units.h"
-#include "ui/main_window.h"
 #include "support/window_test_support.h"
+#include "ui/main_window.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "app/settings_keeper.h"
 #include "support/temp_tree_win.h"
+#include "support/window_test_support.h"
 #include "tests/support/rar_writer.h"
 #include "tests/support/running_tool.h"
-#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

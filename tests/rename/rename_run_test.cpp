@@ -5,10 +5,10 @@
 #include "archiver/archiver_image.h"
 #include "archiver/deployment.h"
 #include "rename/run_texts.h"
+#include "support/window_test_support.h"
 #include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
-#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "platform/unique_handle_win.h"
 #include "rename/collection.h"
 #include "rename/rename_loop.h"
+#include "support/window_test_support.h"
 #include "tests/support/fake_units.h"
 #include "tests/support/rar_writer.h"
-#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

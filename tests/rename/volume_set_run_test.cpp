@@ -3,10 +3,10 @@
 // its own in one tree and one run covers them all, as a user's download folder would.
 
 #include "rename/run_texts.h"
+#include "support/window_test_support.h"
 #include "tests/rename/window_run.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
-#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "app/rename_job.h"
 #include "app/rename_window.h"
+#include "support/window_test_support.h"
 #include "tests/support/rar_writer.h"
 #include "ui/main_window.h"
-#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 

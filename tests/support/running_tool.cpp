@@ -1,9 +1,9 @@
 #include "tests/support/running_tool.h"
 
 #include "rename/run_texts.h"
+#include "support/window_test_support.h"
 #include "tests/support/list_view_reader.h"
 #include "tests/support/process_window.h"
-#include "support/window_test_support.h"
 #include "ui/main_window_layout.h"
 
 #include <tlhelp32.h>

@@ -1,6 +1,6 @@
+#include "support/window_test_support.h"
 #include "ui/about_window.h"
 #include "ui/look.h"
-#include "support/window_test_support.h"
 
 #include <gtest/gtest.h>
 
