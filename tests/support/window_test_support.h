@@ -21,6 +21,12 @@ std::string unixPathOf(const std::string& path);
 // to wait on, so it may still be running on return: wait for what it does.
 bool runHostCommand(const std::string& commandLine);
 
+// A window's whole text, however long.
+std::string windowText(HWND window);
+
+// Where `unit` lies in `window`'s client area.
+RECT rectInClient(HWND window, HWND unit);
+
 // A fresh folder under the temporary directory, removed with all it holds on destruction.
 // Under Wine the host removes it, so a link inside is removed, never followed.
 class TempFolder {

@@ -21,20 +21,8 @@ const char* const kUsageLines[] = {
     "",
 };
 
-std::string windowText(HWND window) {
-    int length = GetWindowTextLengthA(window);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    GetWindowTextA(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-RECT rectInClient(HWND window, HWND unit) {
-    RECT r;
-    GetWindowRect(unit, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
+using rr::test::rectInClient;
+using rr::test::windowText;
 
 void expectRect(const RECT& actual, const RECT& expected) {
     EXPECT_EQ(actual.left, expected.left);

@@ -98,20 +98,8 @@ void expectGuiFontAt(HWND unit, UINT dpi, const char* what) {
     EXPECT_EQ(own.lfCharSet, stock.lfCharSet) << what;
 }
 
-std::string text(HWND window) {
-    int length = GetWindowTextLengthA(window);
-    std::string result(static_cast<std::size_t>(length) + 1, '\0');
-    GetWindowTextA(window, result.data(), length + 1);
-    result.resize(static_cast<std::size_t>(length));
-    return result;
-}
-
-RECT rectInClient(HWND window, HWND unit) {
-    RECT r;
-    GetWindowRect(unit, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
+using rr::test::rectInClient;
+using rr::test::windowText;
 
 void expectPlace(HWND window, HWND unit, int left, int top, int width, int height, UINT dpi,
                  const std::string& what) {
@@ -157,18 +145,18 @@ SIZE clientSize(HWND unit) {
 
 // A button's caption inside its edges and focus rectangle: 3 pixels a side at 96 DPI.
 void expectButtonTextFits(HWND button, UINT dpi) {
-    SIZE needed = textSize(button, text(button));
+    SIZE needed = textSize(button, windowText(button));
     SIZE room = clientSize(button);
     int margin = 2 * scaled(3, dpi);
-    EXPECT_LE(needed.cx + margin, room.cx) << text(button) << " at " << dpi;
-    EXPECT_LE(needed.cy, room.cy) << text(button) << " at " << dpi;
+    EXPECT_LE(needed.cx + margin, room.cx) << windowText(button) << " at " << dpi;
+    EXPECT_LE(needed.cy, room.cy) << windowText(button) << " at " << dpi;
 }
 
 void expectLabelTextFits(HWND label, UINT dpi) {
-    SIZE needed = textSize(label, text(label));
+    SIZE needed = textSize(label, windowText(label));
     SIZE room = clientSize(label);
-    EXPECT_LE(needed.cx, room.cx) << text(label) << " at " << dpi;
-    EXPECT_LE(needed.cy, room.cy) << text(label) << " at " << dpi;
+    EXPECT_LE(needed.cx, room.cx) << windowText(label) << " at " << dpi;
+    EXPECT_LE(needed.cy, room.cy) << windowText(label) << " at " << dpi;
 }
 
 // A header item's text between the header's margins: 6 pixels a side at 96 DPI.

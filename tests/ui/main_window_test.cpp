@@ -40,18 +40,8 @@ std::string className(HWND window) {
     return name;
 }
 
-std::string windowText(HWND window) {
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof(text));
-    return text;
-}
-
-RECT rectInClient(HWND main, HWND unit) {
-    RECT r;
-    GetWindowRect(unit, &r);
-    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
+using rr::test::rectInClient;
+using rr::test::windowText;
 
 void pressTab(HWND main, bool shift) {
     BYTE keys[256];
