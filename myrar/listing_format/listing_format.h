@@ -22,6 +22,9 @@
 //
 // Listed for the tool (with -vb), an entry has no extra lines: its name line and details line
 // stand alone.
+//
+// Several archives listed in one run follow one another, each listing exactly as it would be
+// alone; with an end key (-vk) each is closed by its end line (see the last section below).
 
 #include <cstddef>
 #include <string>
@@ -172,5 +175,42 @@ constexpr std::string_view kTotalsVolumeWord = "卷 ";
 // merely ends at a file's end.
 constexpr std::string_view kMoreVolumesLine = "后续分卷：有";
 constexpr std::string_view kLastVolumeLine = "后续分卷：无";
+
+// ---- The end line of each archive of a run (only with -vk) ----
+//
+// After each archive's listing: kLineEnd, then kArchiveEndWord, the run's end key, kFieldGap,
+// the archive's exit code in decimal, and kLineEnd. The key is the caller's secret, given on
+// the command line for this run alone: no name or comment an archive holds can carry it, so
+// the end lines alone split the run's output, and no text from one archive can move an entry
+// into another's listing. The line end before the word closes a listing whose last line has
+// none (a file that is no archive); after one that has its own, it stands as an empty line, so
+// an archive's listing is exactly the bytes up to the line end that opens its end line.
+//
+// An archive the run did not finish has no end line, nor has any archive after it: the run
+// reached its cap on output (kMaxListingBytes for the whole run, end lines included), or
+// ended early. So every end line closes a whole listing.
+constexpr std::string_view kArchiveEndWord = "列出结束 ";
+// An end key is kMinEndKeyLength to kMaxEndKeyLength ASCII letters and digits.
+constexpr std::size_t kMinEndKeyLength = 16;
+constexpr std::size_t kMaxEndKeyLength = 64;
+
+inline bool isEndKey(std::string_view key) {
+    if (key.size() < kMinEndKeyLength || key.size() > kMaxEndKeyLength) {
+        return false;
+    }
+    for (char c : key) {
+        const bool letterOrDigit =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letterOrDigit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What stands between an archive's listing and its exit code.
+inline std::string endLineOpening(std::string_view key) {
+    return std::string(kLineEnd) + std::string(kArchiveEndWord) + std::string(key) + kFieldGap;
+}
 
 } // namespace myrar::listing_format

@@ -10,6 +10,14 @@ bool isListingSwitch(const std::string& a, char letter) {
     return a.size() == 3 && lower(a[1]) == 'v' && lower(a[2]) == letter;
 }
 
+// "-vk" in either case and the text after it, which may be empty.
+bool isEndKeySwitch(const std::string& a) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() >= 3 && lower(a[1]) == 'v' && lower(a[2]) == 'k';
+}
+
+constexpr std::size_t kEndKeyStart = 3;
+
 } // namespace
 
 std::vector<std::string> splitCommandLine(std::string_view line) {
@@ -62,6 +70,14 @@ Arguments parseArguments(const std::vector<std::string>& args, std::string_view 
             }
             if (isListingSwitch(a, 'b')) {
                 out.bare = true;
+                continue;
+            }
+            if (isEndKeySwitch(a)) {
+                out.endKey = a.substr(kEndKeyStart);
+                // An empty key is no key: the caller refuses it as it refuses any bad one.
+                if (out.endKey.empty() && out.unknownSwitch.empty()) {
+                    out.unknownSwitch = a;
+                }
                 continue;
             }
             if (out.unknownSwitch.empty()) {

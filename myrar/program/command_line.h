@@ -15,6 +15,7 @@ std::vector<std::string> splitCommandLine(std::string_view line);
 struct Arguments {
     std::string command;
     std::string archive;
+    // For `v` further archives; for `cw` the first is the comment file.
     std::vector<std::string> files;
     std::optional<std::string> password;
     std::string unknownSwitch; // non-empty when a switch is not known
@@ -22,6 +23,9 @@ struct Arguments {
     bool volumeEnd = false;
     // -vb: entries without their file comments and stream lines, which the tool never reads.
     bool bare = false;
+    // -vk<key>: each archive's listing closed by an end line carrying this key (checked by the
+    // caller against the listing format); empty when not given.
+    std::string endKey;
 };
 
 // args: the arguments after the program name. switchPrefixes: the characters that begin a

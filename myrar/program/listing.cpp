@@ -68,28 +68,55 @@ int tooLarge(const std::string& path, CommandOutput& output) {
     return kExitTooLarge;
 }
 
+// What tellFailure writes to standard output is part of the listing and counts to its cap.
+int failed(Status s, const std::string& path, SpillBuffer& out, CommandOutput& output) {
+    CommandOutput told;
+    const int code = tellFailure(s, path, told);
+    out.add(told.out);
+    output.err += told.err;
+    return code;
+}
+
+int listInto(ByteSource& source, const std::string& path,
+             const std::optional<std::string>& password, SpillBuffer& out, CommandOutput& output,
+             const ListingOptions& options);
+
 } // namespace
 
 int listArchive(const std::string& path, const std::optional<std::string>& password,
                 CommandOutput& output, const ListingOptions& options) {
+    SpillBuffer out(output, options.maxBytes);
+    return listArchive(path, password, out, output, options);
+}
+
+int listArchive(const std::string& path, const std::optional<std::string>& password,
+                SpillBuffer& out, CommandOutput& output, const ListingOptions& options) {
     FileSource source;
     if (!source.open(path)) {
-        output.out += bannerLines();
+        out.add(bannerLines());
         output.err += "无法打开 " + path + kLineEnd;
         return kExitCannotOpen;
     }
-    return listSource(source, path, password, output, options);
+    return listInto(source, path, password, out, output, options);
 }
 
 int listSource(ByteSource& source, const std::string& path,
                const std::optional<std::string>& password, CommandOutput& output,
                const ListingOptions& options) {
     SpillBuffer out(output, options.maxBytes);
+    return listInto(source, path, password, out, output, options);
+}
+
+namespace {
+
+int listInto(ByteSource& source, const std::string& path,
+             const std::optional<std::string>& password, SpillBuffer& out, CommandOutput& output,
+             const ListingOptions& options) {
     out.add(bannerLines());
     ArchiveReader reader;
     Status s = reader.open(source, password);
     if (s != Status::Ok) {
-        return tellFailure(s, path, output);
+        return failed(s, path, out, output);
     }
 
     // The archive comment stands above the archive line, so it waits for the first entry.
@@ -142,7 +169,7 @@ int listSource(ByteSource& source, const std::string& path,
         return tooLarge(path, output);
     }
     if (s == Status::BadPassword || s == Status::NeedPassword) {
-        return tellFailure(s, path, output);
+        return failed(s, path, out, output);
     }
 
     const ArchiveInfo& info = reader.info();
@@ -169,9 +196,11 @@ int listSource(ByteSource& source, const std::string& path,
         return tooLarge(path, output);
     }
     if (s != Status::End) {
-        return tellFailure(s, path, output);
+        return failed(s, path, out, output);
     }
     return kExitOk;
 }
+
+} // namespace
 
 } // namespace myrar

@@ -5,6 +5,7 @@
 #include "myrar/format/byte_source.h"
 #include "myrar/listing_format/listing_format.h"
 #include "myrar/program/command_output.h"
+#include "myrar/program/spill_buffer.h"
 
 #include <cstddef>
 #include <optional>
@@ -27,6 +28,11 @@ struct ListingOptions {
 // Lists the archive at path; returns the exit code.
 int listArchive(const std::string& path, const std::optional<std::string>& password,
                 CommandOutput& output, const ListingOptions& options = {});
+
+// Lists the archive at path into `out`, which may hold listings before it and bounds them all
+// (options.maxBytes is then `out`'s to keep); error messages go into output.err.
+int listArchive(const std::string& path, const std::optional<std::string>& password,
+                SpillBuffer& out, CommandOutput& output, const ListingOptions& options = {});
 
 // Lists the archive `source` holds, naming it `path` on its archive line.
 int listSource(ByteSource& source, const std::string& path,

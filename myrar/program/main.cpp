@@ -1,7 +1,9 @@
 // myrar: lists RAR archives (`v`) and writes out their comments (`cw`).
 #include "myrar/listing_format/exit_codes.h"
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/program/command_line.h"
 #include "myrar/program/command_output.h"
+#include "myrar/program/list_each.h"
 #include "myrar/program/listing.h"
 #include "myrar/program/write_comment.h"
 
@@ -24,14 +26,17 @@
 
 namespace {
 
-const char kUsage[] = "\r\n用法: myrar <命令> [-<开关>...] <压缩包> [<文件>...]\r\n"
+const char kUsage[] = "\r\n用法: myrar v [-<开关>...] <压缩包>...\r\n"
+                      "      myrar cw [-<开关>...] <压缩包> <注释文件>\r\n"
                       "\r\n命令:\r\n"
-                      "  v       详细列出压缩包的内容\r\n"
+                      "  v       详细列出压缩包的内容（可一次列出多个压缩包）\r\n"
                       "  cw      把压缩包注释写入文件\r\n"
                       "\r\n开关:\r\n"
                       "  -p<密码> 设置密码\r\n"
                       "  -ve     列出分卷结束记录所说的后续分卷（有或无）\r\n"
                       "  -vb     不列出文件注释和数据流\r\n"
+                      "  -vk<键> 每个压缩包列完后写一行“列出结束 <键> <退出代码>”\r\n"
+                      "          （键为 16 到 64 个英文字母或数字）\r\n"
                       "  --      此后的参数都不是开关\r\n";
 
 // Told without allocating, as memory has just run out.
@@ -168,9 +173,14 @@ int main(int argc, char** argv) {
     if (!args.unknownSwitch.empty()) {
         return usage("未知的开关: " + args.unknownSwitch);
     }
+    if (!args.endKey.empty() && !myrar::listing_format::isEndKey(args.endKey)) {
+        return usage("结束标记的键不合用: " + args.endKey);
+    }
     myrar::CommandOutput output;
+    // Flushed piece by piece: whoever reads the output sees each archive's end as it comes.
     output.spill = [](const std::string& piece) {
         std::fwrite(piece.data(), 1, piece.size(), stdout);
+        std::fflush(stdout);
     };
     const bool listing = args.command == "v" || args.command == "V";
     const bool comment = args.command == "cw" || args.command == "CW";
@@ -187,7 +197,9 @@ int main(int argc, char** argv) {
             myrar::ListingOptions options;
             options.volumeEnd = args.volumeEnd;
             options.extraLines = !args.bare;
-            code = myrar::listArchive(args.archive, args.password, output, options);
+            std::vector<std::string> archives{args.archive};
+            archives.insert(archives.end(), args.files.begin(), args.files.end());
+            code = myrar::listEach(archives, args.password, args.endKey, output, options);
         } else {
             myrar::CommentTarget target{fileExists, askOverwrite, writeWhole};
             code = myrar::writeComment(args.archive, args.files.empty() ? "" : args.files[0],

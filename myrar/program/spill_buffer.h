@@ -1,6 +1,7 @@
 #pragma once
 // A listing as it is written: kept in `output.out`, handed over in pieces of some 64 KiB when
-// the output has a spill, and never more than its cap in all. So a listing costs bounded memory
+// the output has a spill, and never more than its cap in all (one cap for all the archives a
+// run lists). So a listing costs bounded memory
 // and output whatever the archive holds, and the bytes are the same whether it spills or not.
 
 #include "myrar/program/command_output.h"
@@ -32,6 +33,15 @@ public:
     }
 
     bool full() const { return full_; }
+
+    // Hands over all that is held, complete or not, when the output has a spill: the end of an
+    // archive's listing is told at once, not with the next piece.
+    void handOver() {
+        if (output_.spill && !output_.out.empty()) {
+            output_.spill(output_.out);
+            output_.out.clear();
+        }
+    }
 
 private:
     CommandOutput& output_;

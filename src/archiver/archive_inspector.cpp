@@ -1,19 +1,21 @@
 #include "archiver/archive_inspector.h"
 
 #include "archiver/command_line.h"
-#include "archiver/listing_reader.h"
-#include "myrar/listing_format/exit_codes.h"
+#include "archiver/run_output.h"
 #include "myrar/listing_format/listing_format.h"
 #include "platform/file_io_win.h"
+#include "platform/random_text_win.h"
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace rr::archiver {
 
 namespace {
 
-// The run's memory stays bounded whatever an archive holds: the archiver stops at this size
-// itself, and a larger file is no listing, its archive left as it is.
+// The run's memory stays bounded whatever the archives hold: the archiver stops its output at
+// this size itself, and a larger file is not its output.
 constexpr std::size_t kMaxListingBytes = myrar::listing_format::kMaxListingBytes;
 // Comments are text for people; none of any use comes near this.
 constexpr std::size_t kMaxCommentBytes = 16u << 20;
@@ -25,34 +27,18 @@ constexpr int kNameAttempts = 100;
 constexpr char kListingPrefix[] = "list-";
 constexpr char kCommentPrefix[] = "comment-";
 constexpr char kOutputExtension[] = ".txt";
+// The end key's random bytes (twice as many hexadecimal digits).
+constexpr std::size_t kEndKeyBytes = 16;
 
-bool largerThan(const std::string& path, std::size_t maxBytes) {
-    std::optional<std::uint64_t> size = platform::fileSize(path);
-    return size && *size > maxBytes;
-}
-
-// What the archiver's exit code says when its output held no listing.
-ListingFailure failureOfExitCode(std::uint32_t exitCode) {
-    switch (exitCode) {
-    case myrar::kExitCannotOpen:
-        return ListingFailure::kCannotOpen;
-    case myrar::kExitNotArchive:
-        return ListingFailure::kNotArchive;
-    case myrar::kExitDamaged:
-        return ListingFailure::kDamaged;
-    case myrar::kExitPassword:
-        return ListingFailure::kPassword;
-    case myrar::kExitUnsupported:
-        return ListingFailure::kUnsupported;
-    case myrar::kExitTooLarge:
-        return ListingFailure::kTooLarge;
-    default:
-        return ListingFailure::kUnreadable;
+// Why a run told of no more archives than it did.
+ListingFailure failureOfRun(const platform::ProcessRun& run, bool outputTooLarge) {
+    if (run.cutOff()) {
+        return ListingFailure::kTimedOut;
     }
-}
-
-Listing noListing(ListingFailure failure) {
-    return Listing::failed(failure);
+    if (outputTooLarge) {
+        return ListingFailure::kTooLarge;
+    }
+    return failureOfExitCode(run.exitCode);
 }
 
 } // namespace
@@ -73,53 +59,92 @@ std::string ArchiveInspector::freshName(const char* prefix) {
     return {};
 }
 
-Listing ArchiveInspector::list(const std::string& archivePath) {
-    std::optional<std::string> command = listingCommand(archiverPath_, archivePath);
-    if (workDirectory_.empty() || !command) {
-        return noListing(ListingFailure::kNoArchiver);
+std::vector<Listing> ArchiveInspector::listEach(const std::vector<std::string>& paths) {
+    std::vector<Listing> listings;
+    listings.reserve(paths.size());
+    while (listings.size() < paths.size()) {
+        const std::size_t first = listings.size();
+        Run run = listRun(paths, first, paths.size() - first);
+        for (Listing& listing : run.told) {
+            listings.push_back(std::move(listing));
+        }
+        // Whatever ended the run early was one archive's doing: each of the rest is listed
+        // alone, with its own budget, so it costs the others one listing more at most.
+        const std::size_t named = first + run.named;
+        if (run.named > 1 && run.listAgainAlone) {
+            while (listings.size() < named) {
+                listings.push_back(listAlone(paths[listings.size()]));
+            }
+        }
+        while (listings.size() < named) {
+            listings.push_back(Listing::failed(run.untold));
+        }
     }
+    return listings;
+}
+
+Listing ArchiveInspector::listAlone(const std::string& path) {
+    Run run = listRun({path}, 0, 1);
+    return run.told.empty() ? Listing::failed(run.untold) : std::move(run.told.front());
+}
+
+platform::RunLimits ArchiveInspector::runLimits(std::size_t archives) const {
+    platform::RunLimits limits = limits_;
+    if (limits_.timeLimitMs == platform::kNoTimeLimit) {
+        return limits;
+    }
+    // Each archive's budget: the run is ended when it lists nothing more for as long, and
+    // never runs longer than all its archives' budgets together.
+    limits.quietLimitMs = limits_.timeLimitMs;
+    const std::uint64_t all = std::uint64_t{limits_.timeLimitMs} * archives;
+    limits.timeLimitMs =
+        all < platform::kNoTimeLimit ? static_cast<std::uint32_t>(all) : platform::kNoTimeLimit - 1;
+    return limits;
+}
+
+ArchiveInspector::Run ArchiveInspector::listRun(const std::vector<std::string>& paths,
+                                                std::size_t first, std::size_t most) {
+    Run result;
+    result.named = 1;
+    // The key is this run's alone, so nothing an archive holds can write its end lines.
+    const std::string key = platform::randomHex(kEndKeyBytes);
+    const ListingCommand command = listingCommand(archiverPath_, key, paths, first, most);
+    if (workDirectory_.empty() || command.archives == 0) {
+        return result;
+    }
+    result.named = command.archives;
     // Starting the archiver fails now and then for a moment (seen under Wine about once in
-    // 10,000 archives, which left the archive unrenamed); the next attempt takes a new name.
+    // 10,000 starts, which left the archive unrenamed); the next attempt takes a new name.
     // Only an archiver that is not there at all is given up at once.
     std::string output;
     platform::ProcessRun run;
     for (int attempt = 1;; ++attempt) {
         output = freshName(kListingPrefix);
         if (!output.empty()) {
-            run = platform::runAndWait(archiverPath_, *command, output, limits_);
+            run = platform::runAndWait(archiverPath_, command.line, output,
+                                       runLimits(command.archives));
             if (run.outcome != platform::ProcessRun::Outcome::kNotStarted) {
                 break;
             }
         }
         if (attempt == kStartAttempts || !platform::isFile(archiverPath_)) {
-            return noListing(ListingFailure::kNoArchiver);
+            return result;
         }
         platform::pause(kStartRetryPauseMs);
     }
-    if (run.cutOff()) {
-        platform::removeFile(output);
-        return noListing(ListingFailure::kTimedOut);
-    }
-    // An archiver that stopped at its cap, or at a key past its budget, wrote what it had
-    // read up to a whole totals line: a listing of part of the archive, never to be taken.
-    if (run.ended() &&
-        (run.exitCode == myrar::kExitTooLarge || run.exitCode == myrar::kExitUnsupported)) {
-        platform::removeFile(output);
-        return noListing(failureOfExitCode(run.exitCode));
-    }
-    if (largerThan(output, kMaxListingBytes)) {
-        platform::removeFile(output);
-        return noListing(ListingFailure::kTooLarge);
-    }
-    Listing listing =
-        readListing(platform::readFileWhenReleased(output, kMaxListingBytes), archivePath);
+    // What a run cut off wrote is kept too: every archive its end line closes is whole.
+    const std::optional<std::uint64_t> size = platform::fileSize(output);
+    const bool tooLarge = size && *size > kMaxListingBytes;
+    const std::string text =
+        tooLarge ? std::string() : platform::readFileWhenReleased(output, kMaxListingBytes);
     platform::removeFile(output);
-    if (listing.failure == ListingFailure::kUnreadable) {
-        listing.failure = failureOfExitCode(run.exitCode);
-    } else if (listing.read() && run.exitCode != myrar::kExitOk) {
-        listing.endedWith = failureOfExitCode(run.exitCode);
+    const std::vector<ToldArchive> told = splitRunOutput(text, key, command.archives);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        result.told.push_back(listingOf(told[i], paths[first + i]));
     }
-    return listing;
+    result.untold = failureOfRun(run, tooLarge);
+    result.listAgainAlone = run.outcome != platform::ProcessRun::Outcome::kStopped;
+    return result;
 }
 
 std::string ArchiveInspector::readComment(const std::string& archivePath) {

@@ -23,15 +23,27 @@ std::string passwordSwitch() {
 
 } // namespace
 
-std::optional<std::string> listingCommand(std::string_view archiverPath,
-                                          std::string_view archivePath) {
-    if (!quotable(archiverPath) || !quotable(archivePath)) {
-        return std::nullopt;
+ListingCommand listingCommand(std::string_view archiverPath, std::string_view endKey,
+                              const std::vector<std::string>& archives, std::size_t first,
+                              std::size_t most) {
+    ListingCommand command;
+    if (!quotable(archiverPath) || endKey.empty()) {
+        return command;
     }
     // -ve: a volume's listing tells whether another volume follows, which a volume ending at a
     // file's end does not show otherwise. -vb: no file comments or stream lines, which the tool
     // never reads and which an archive can make expand a thousandfold.
-    return quoted(archiverPath) + " v -ve -vb " + passwordSwitch() + " " + quoted(archivePath);
+    command.line =
+        quoted(archiverPath) + " v -ve -vb -vk" + std::string(endKey) + " " + passwordSwitch();
+    for (std::size_t i = first; i < archives.size() && command.archives < most; ++i) {
+        const std::string& path = archives[i];
+        if (!quotable(path) || command.line.size() + 1 + path.size() + 2 > kMaxCommandLine) {
+            break;
+        }
+        command.line += " " + quoted(path);
+        ++command.archives;
+    }
+    return command;
 }
 
 std::optional<std::string> commentCommand(std::string_view archiverPath,

@@ -29,8 +29,26 @@ UniqueHandle openNullDevice() {
 
 UniqueHandle createOutput(const std::string& path) {
     SECURITY_ATTRIBUTES sa = inheritable();
-    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Read attributes too: the handle kept here asks the output's size as the program writes.
+    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+}
+
+// A handle on the same output that no program inherits, good only for asking its size.
+UniqueHandle uninherited(HANDLE output) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy,
+                         FILE_READ_ATTRIBUTES, FALSE, 0)) {
+        return UniqueHandle();
+    }
+    return UniqueHandle(copy);
+}
+
+// The output's size now; its last known size when it cannot be had.
+LONGLONG outputSize(HANDLE output, LONGLONG known) {
+    LARGE_INTEGER size{};
+    return output != nullptr && GetFileSizeEx(output, &size) ? size.QuadPart : known;
 }
 
 // A job of the program's own: held while it runs, and closed, ending whatever is left in it,
@@ -60,8 +78,10 @@ constexpr DWORD kWaitSliceMs = 100;
 // An ended program lets go of its files within moments; this only bounds the wait for it.
 constexpr DWORD kEndWaitMs = 5000;
 
-ProcessRun::Outcome waitForEnd(HANDLE process, const RunLimits& limits) {
-    ULONGLONG start = GetTickCount64();
+ProcessRun::Outcome waitForEnd(HANDLE process, HANDLE output, const RunLimits& limits) {
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG grown = start;
+    LONGLONG size = 0;
     for (;;) {
         const DWORD waited = WaitForSingleObject(process, kWaitSliceMs);
         if (waited == WAIT_OBJECT_0) {
@@ -74,7 +94,17 @@ ProcessRun::Outcome waitForEnd(HANDLE process, const RunLimits& limits) {
         if (limits.stop != nullptr && limits.stop->load()) {
             return ProcessRun::Outcome::kStopped;
         }
-        if (limits.timeLimitMs != kNoTimeLimit && GetTickCount64() - start >= limits.timeLimitMs) {
+        const ULONGLONG now = GetTickCount64();
+        if (limits.timeLimitMs != kNoTimeLimit && now - start >= limits.timeLimitMs) {
+            return ProcessRun::Outcome::kTimedOut;
+        }
+        if (limits.quietLimitMs == kNoTimeLimit) {
+            continue;
+        }
+        if (const LONGLONG nowSize = outputSize(output, size); nowSize != size) {
+            size = nowSize;
+            grown = now;
+        } else if (now - grown >= limits.quietLimitMs) {
             return ProcessRun::Outcome::kTimedOut;
         }
     }
@@ -92,7 +122,8 @@ std::mutex& creationLock() {
 // The program created suspended, with `outputPath` (or NUL) as its output; false when the
 // output cannot be made or the program does not start, leaving no output file behind.
 bool createSuspended(const std::string& program, const std::string& commandLine,
-                     const std::string& outputPath, PROCESS_INFORMATION& process) {
+                     const std::string& outputPath, PROCESS_INFORMATION& process,
+                     UniqueHandle& watchedOutput) {
     std::lock_guard<std::mutex> creating(creationLock());
     UniqueHandle nullDevice = openNullDevice();
     if (!nullDevice.valid()) {
@@ -104,6 +135,7 @@ bool createSuspended(const std::string& program, const std::string& commandLine,
         if (!output.valid()) {
             return false;
         }
+        watchedOutput = uninherited(output.get());
     }
 
     STARTUPINFOA startup{};
@@ -124,6 +156,7 @@ bool createSuspended(const std::string& program, const std::string& commandLine,
         // Leave no empty output behind that could pass for the program's.
         if (output.valid()) {
             output.reset();
+            watchedOutput.reset();
             DeleteFileA(outputPath.c_str());
         }
         return false;
@@ -136,7 +169,8 @@ bool createSuspended(const std::string& program, const std::string& commandLine,
 ProcessRun runAndWait(const std::string& program, const std::string& commandLine,
                       const std::string& outputPath, const RunLimits& limits) {
     PROCESS_INFORMATION process{};
-    if (!createSuspended(program, commandLine, outputPath, process)) {
+    UniqueHandle output;
+    if (!createSuspended(program, commandLine, outputPath, process, output)) {
         return {};
     }
     UniqueHandle processHandle(process.hProcess);
@@ -150,7 +184,7 @@ ProcessRun runAndWait(const std::string& program, const std::string& commandLine
     }
     ResumeThread(threadHandle.get());
 
-    ProcessRun::Outcome outcome = waitForEnd(processHandle.get(), limits);
+    ProcessRun::Outcome outcome = waitForEnd(processHandle.get(), output.get(), limits);
     DWORD exitCode = 0;
     if (outcome == ProcessRun::Outcome::kEnded &&
         !GetExitCodeProcess(processHandle.get(), &exitCode)) {

@@ -27,6 +27,9 @@ struct RunLimits {
     std::uint32_t timeLimitMs = kNoTimeLimit;
     // Set from another thread: the program is ended within a fraction of a second.
     const std::atomic<bool>* stop = nullptr;
+    // A program that writes its output as it goes is ended too when its output has not grown
+    // for this long: one that has stopped answering is told from one still at work.
+    std::uint32_t quietLimitMs = kNoTimeLimit;
     std::size_t memoryLimitBytes = kProgramMemoryLimit;
 };
 
@@ -34,7 +37,7 @@ struct ProcessRun {
     enum class Outcome {
         kNotStarted, // the output file cannot be made or the program does not start
         kEnded,
-        kTimedOut, // ended by this process when its time was up
+        kTimedOut, // ended by this process when its time was up, or its output stood still
         kStopped,  // ended by this process when `stop` was set
         kLost,     // ended by this process when waiting for it or for its exit code failed
     };

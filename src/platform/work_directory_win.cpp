@@ -1,10 +1,9 @@
 #include "platform/work_directory_win.h"
 
+#include "platform/random_text_win.h"
 #include "platform/unique_handle_win.h"
 
 #include <windows.h>
-
-#include <ntsecapi.h>
 
 #include <cstdint>
 #include <vector>
@@ -93,20 +92,19 @@ void removeFilesIn(const std::string& directory) {
 } // namespace
 
 std::string WorkDirectory::randomName() {
-    std::uint8_t bytes[kRandomBytes] = {};
-    if (!RtlGenRandom(bytes, sizeof(bytes))) {
-        // Still a name no other process is making now: its id and the moment.
-        LARGE_INTEGER now{};
-        QueryPerformanceCounter(&now);
-        const std::uint64_t mixed =
-            static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u ^ GetCurrentProcessId();
-        for (std::size_t i = 0; i < kRandomBytes; ++i) {
-            bytes[i] = static_cast<std::uint8_t>(mixed >> (8 * i));
-        }
+    std::string random = randomHex(kRandomBytes);
+    if (!random.empty()) {
+        return kPrefix + random;
     }
+    // Still a name no other process is making now: its id and the moment.
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const std::uint64_t mixed =
+        static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u ^ GetCurrentProcessId();
     constexpr char kHexDigits[] = "0123456789abcdef";
     std::string name = kPrefix;
-    for (std::uint8_t b : bytes) {
+    for (std::size_t i = 0; i < kRandomBytes; ++i) {
+        const auto b = static_cast<std::uint8_t>(mixed >> (8 * i));
         name += kHexDigits[b >> 4];
         name += kHexDigits[b & 0xF];
     }

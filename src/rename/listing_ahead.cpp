@@ -6,8 +6,10 @@
 namespace rr::rename {
 
 ListingAhead::ListingAhead(archiver::ArchiveLister& lister, platform::FileOperations& files,
-                           std::function<bool(const std::string&)> worthListing, int listingsAtOnce)
-    : lister_(lister), files_(files), worthListing_(std::move(worthListing)) {
+                           std::function<bool(const std::string&)> worthListing, int listingsAtOnce,
+                           std::size_t mostPerRun)
+    : lister_(lister), files_(files), worthListing_(std::move(worthListing)),
+      mostPerRun_(std::max<std::size_t>(mostPerRun, 1)) {
     try {
         for (int i = 0; i < listingsAtOnce; ++i) {
             workers_.emplace_back([this] { work(); });
@@ -26,6 +28,10 @@ ListingAhead::~ListingAhead() {
     for (std::thread& worker : workers_) {
         worker.join();
     }
+}
+
+int ListingAhead::rowsAhead() const {
+    return static_cast<int>(workers_.size() * mostPerRun_);
 }
 
 std::size_t ListingAhead::waiting() const {
@@ -88,37 +94,78 @@ std::optional<archiver::Listing> ListingAhead::listedAhead(const std::string& pa
 }
 
 void ListingAhead::work() {
+    std::size_t runSize = 1;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        auto next = jobs_.end();
         changed_.wait(lock, [&] {
-            next =
-                std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.started; });
-            return ending_ || next != jobs_.end();
+            return ending_ ||
+                   std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.started; });
         });
         if (ending_) {
             return;
         }
-        Job& job = *next;
-        job.started = true;
-        job.found.lookedAt = true;
+        const std::vector<Job*> run = nextRun(runSize);
         lock.unlock();
-        lookAt(job);
+        lookAt(run);
         lock.lock();
-        job.done = true;
+        for (Job* job : run) {
+            job->done = true;
+        }
         changed_.notify_all();
     }
 }
 
-// No exception may leave a thread: one is kept for the loop, which takes this path in turn.
-void ListingAhead::lookAt(Job& job) {
+std::vector<ListingAhead::Job*> ListingAhead::nextRun(std::size_t& runSize) {
+    std::vector<Job*> run;
+    for (Job& job : jobs_) {
+        if (run.size() == runSize) {
+            break;
+        }
+        if (!job.started) {
+            job.started = true;
+            job.found.lookedAt = true;
+            run.push_back(&job);
+        }
+    }
+    runSize = std::min(runSize * 2, mostPerRun_);
+    return run;
+}
+
+// No exception may leave a thread: one is kept for the loop, which takes its path in turn.
+void ListingAhead::lookAt(const std::vector<Job*>& run) {
+    std::vector<Job*> stamped;
+    std::vector<std::string> paths;
+    for (Job* job : run) {
+        try {
+            job->found.stamp = files_.stamp(job->found.path);
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        if (job->found.stamp) {
+            stamped.push_back(job);
+            paths.push_back(job->found.path);
+        }
+    }
+    if (stamped.empty()) {
+        return;
+    }
     try {
-        job.found.stamp = files_.stamp(job.found.path);
-        if (job.found.stamp) {
-            job.found.listing = lister_.list(job.found.path);
+        std::vector<archiver::Listing> listings = lister_.listEach(paths);
+        if (listings.size() == stamped.size()) {
+            for (std::size_t i = 0; i < stamped.size(); ++i) {
+                stamped[i]->found.listing = std::move(listings[i]);
+            }
+            return;
         }
     } catch (...) {
-        job.failure = std::current_exception();
+        // Listed again below, one by one, so the failure stays with its own archive.
+    }
+    for (Job* job : stamped) {
+        try {
+            job->found.listing = lister_.list(job->found.path);
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
     }
 }
 

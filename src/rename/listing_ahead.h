@@ -1,16 +1,18 @@
 #pragma once
-// Lists the archives of the rows ahead of the renaming loop, several at once, on threads of
-// its own: a run is one archiver start per archive, and most of a start is the new process's
-// setting up and ending, which need not wait for the archive before it.
+// Lists the archives of the rows ahead of the renaming loop, on threads of its own, many
+// archives to one archiver run: most of a run's cost is starting and ending the archiver, which
+// one run then pays for all its archives, and runs on two threads need not wait for each other.
 //
 // Contract:
 // - The loop announces paths in row order and takes them back in the same order; each taken
 //   path comes back with what was found ahead, or marked as not looked at.
-// - Only the paths `worthListing` accepts are looked at ahead. Each is stamped before it is
-//   listed, exactly as the loop itself would do, so the listing describes the file that
-//   stamp names; the loop still checks that stamp before it acts on the file.
-// - At most `listingsAtOnce` paths are looked at at a time; a failure (an exception) while
-//   one is looked at comes back when that path is taken.
+// - Only the paths `worthListing` accepts are looked at ahead. Each is stamped before its run
+//   starts, exactly as the loop itself would do, so the listing describes the file that stamp
+//   names; the loop still checks that stamp before it acts on the file.
+// - At most `listingsAtOnce` runs go at a time. A thread's first run lists one archive, so the
+//   first rows appear at once; each next run lists twice as many as the one before, up to
+//   `mostPerRun`. A failure (an exception) while a run's archives are looked at has each of
+//   them listed again alone, and comes back only with the path it belongs to.
 // - A path listed ahead may also serve before its turn (a later volume of a set, asked for by
 //   the set's first volume; the file holding a taken name): only while the file still bears
 //   the stamp it was listed under.
@@ -44,14 +46,22 @@ struct ListedAhead {
 
 class ListingAhead {
 public:
+    // Archives one archiver run lists at most. Past some dozens a run costs little more than
+    // reading their headers; each row listed ahead holds its listing until its turn.
+    static constexpr std::size_t kMostArchivesPerRun = 64;
+
     // `lister` and `files` are called from this object's threads as well as from the loop's,
     // so both must allow calls at once.
     ListingAhead(archiver::ArchiveLister& lister, platform::FileOperations& files,
-                 std::function<bool(const std::string&)> worthListing, int listingsAtOnce);
+                 std::function<bool(const std::string&)> worthListing, int listingsAtOnce,
+                 std::size_t mostPerRun = kMostArchivesPerRun);
     ~ListingAhead();
     ListingAhead(const ListingAhead&) = delete;
     ListingAhead& operator=(const ListingAhead&) = delete;
 
+    // How many rows beyond the one acted on the loop announces: enough for every thread to
+    // find a whole run waiting; 0 when nothing is listed ahead.
+    int rowsAhead() const;
     // Paths announced and not yet taken.
     std::size_t waiting() const;
     void announce(std::string path);
@@ -74,11 +84,14 @@ private:
     };
 
     void work();
-    void lookAt(Job& job);
+    // The oldest announced jobs no thread has begun, as many as this thread's next run takes.
+    std::vector<Job*> nextRun(std::size_t& runSize);
+    void lookAt(const std::vector<Job*>& run);
 
     archiver::ArchiveLister& lister_;
     platform::FileOperations& files_;
     std::function<bool(const std::string&)> worthListing_;
+    const std::size_t mostPerRun_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     // Oldest first; a std::deque keeps references to its elements across pushes and pops at

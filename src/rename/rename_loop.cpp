@@ -40,15 +40,15 @@ Verdict pathVerdict(PathProblem problem) {
 class Loop {
 public:
     Loop(RunView& view, archiver::ArchiveLister& lister, platform::FileOperations& files,
-         const std::string& suffixTest, int listingsAtOnce)
+         const std::string& suffixTest, int listingsAtOnce, std::size_t mostPerRun)
         : view_(view), files_(files), suffixTest_(suffixTest), rows_(view.fileCount()),
-          rowsAhead_(listingsAtOnce), ahead_(lister, files, isArchivePath, listingsAtOnce),
+          ahead_(lister, files, isArchivePath, listingsAtOnce, mostPerRun),
           looks_(files, lister, &ahead_), rowUnits_(files, looks_) {}
 
     void row(int number) {
         view_.showProgress(std::string(kProgressStart) + cp936::decimal(number) +
                            std::string(kProgressEnd));
-        announceThrough(number + rowsAhead_);
+        announceThrough(number + ahead_.rowsAhead());
         ListedAhead found = ahead_.take();
         // Its file went with its set, renamed or kept whole at the set's first volume.
         if (rowUnits_.isDealtWith(found.path)) {
@@ -143,10 +143,6 @@ private:
     std::vector<std::string> paths_;
     int pathsFrom_ = 0;
     const int rows_;
-    // Rows announced beyond the one acted on: one per listing that may run at once, so a thread
-    // freed by one listing finds a row waiting; no more, as each row listed ahead holds its
-    // listing (some 14 MiB per 100,000 entries) until its turn.
-    const int rowsAhead_;
     int announced_ = 0;
     // Its destructor waits for the listings still running ahead.
     ListingAhead ahead_;
@@ -158,8 +154,9 @@ private:
 
 RunTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
                          platform::FileOperations& files, const std::string& suffixTest,
-                         const std::atomic<bool>* stop, int listingsAtOnce) {
-    Loop loop(view, lister, files, suffixTest, listingsAtOnce);
+                         const std::atomic<bool>* stop, int listingsAtOnce,
+                         std::size_t mostPerRun) {
+    Loop loop(view, lister, files, suffixTest, listingsAtOnce, mostPerRun);
     for (int i = 1; i <= loop.rows(); ++i) {
         if (stop != nullptr && stop->load()) {
             break;

@@ -9,23 +9,26 @@
 
 #include "archiver/archive_lister.h"
 #include "platform/file_operations.h"
+#include "rename/listing_ahead.h"
 #include "rename/run_report.h"
 #include "rename/run_texts.h"
 #include "rename/run_view.h"
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace rr::rename {
 
 // `suffixTest` is "." followed by the suffix box's content at the press. Ends after the
-// current row when `stop` is set. With `listingsAtOnce` above 0, that many archives of the
-// rows ahead are listed at a time on threads of their own (see listing_ahead.h): `lister` and
-// `files` must then allow calls from several threads at once. What the loop decides does not
-// change: each archive is stamped before it is listed, and acted on only while it still
-// bears that stamp.
+// current row when `stop` is set. With `listingsAtOnce` above 0, the archives of the rows ahead
+// are listed in that many archiver runs at a time, each of up to `mostPerRun` archives, on
+// threads of their own (see listing_ahead.h): `lister` and `files` must then allow calls from
+// several threads at once. What the loop decides does not change: each archive is stamped
+// before it is listed, and acted on only while it still bears that stamp.
 RunTotals renameArchives(RunView& view, archiver::ArchiveLister& lister,
                          platform::FileOperations& files, const std::string& suffixTest,
-                         const std::atomic<bool>* stop = nullptr, int listingsAtOnce = 0);
+                         const std::atomic<bool>* stop = nullptr, int listingsAtOnce = 0,
+                         std::size_t mostPerRun = ListingAhead::kMostArchivesPerRun);
 
 } // namespace rr::rename

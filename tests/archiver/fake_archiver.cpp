@@ -1,13 +1,15 @@
 // A stand-in for myrar that shows what reached it. It splits its raw command line as the
 // archiver does (spaces and tabs separate, double quotes group and are dropped) and answers
-// "v" with a listing whose archive line is the archive argument and whose entries are the
-// other arguments (and a listing of some 70 MiB for an archive named "huge-listing..."), and
-// "cw" by writing the archive argument into the comment file (nothing
-// when the archive's name holds "nocomment"). For an archive named "fake-exit-<n>..." it
-// writes only its banner and ends with exit code n; for one named "fake-hang..." it holds the
-// archive open, shared with no one, and never ends. For "fake-hog...", "fake-spawn..." and
-// "fake-crash..." it commits 1 GiB, starts a copy of itself, or crashes: its exit code tells
-// what the limits of its job refused.
+// "v" with a listing of each archive named, in turn: its archive line names the archive, its
+// entries are the command and the password switch as they arrived, and with -vk<key> each
+// listing is closed by its end line, as myrar closes it. For an archive named
+// "huge-listing..." it writes some 70 MiB. For one named "fake-exit-<n>..." it writes only its
+// banner and an end line with code n, and the run ends with code n; for one named
+// "fake-hang..." it holds the archive open, shared with no one, and never ends; for
+// "fake-crash..." it crashes there. For "fake-hog...", "fake-spawn..." and "fake-job..." it
+// commits 1 GiB, starts a copy of itself, or reports its job: its exit code tells what the
+// limits of its job refused. "cw" writes the archive argument into the comment file (nothing
+// when the archive's name holds "nocomment").
 
 #include <windows.h>
 
@@ -132,40 +134,29 @@ int jobLimits() {
     }
 }
 
-int listing(const std::vector<std::string>& args) {
+// The listing of one archive; returns its exit code, or never returns.
+int listOne(const std::string& archive, const std::string& passwordSwitch) {
     const std::string separator(79, '-');
-    if (args[2].find(kHangMarker) != std::string::npos) {
-        hangOn(args[2]);
+    if (archive.find(kHangMarker) != std::string::npos) {
+        hangOn(archive);
     }
-    if (args[2].find(kHogMarker) != std::string::npos) {
-        return hog();
-    }
-    if (args[2].find(kSpawnMarker) != std::string::npos) {
-        return spawn();
-    }
-    if (args[2].find(kCrashMarker) != std::string::npos) {
+    if (archive.find(kCrashMarker) != std::string::npos) {
         crash();
-    }
-    if (args[2].find(kJobMarker) != std::string::npos) {
-        return jobLimits();
     }
     printLine("");
     printLine("fake archiver");
     printLine("for tests");
     printLine("");
-    if (std::size_t at = args[2].find(kExitMarker); at != std::string::npos) {
-        return std::atoi(args[2].c_str() + at + sizeof(kExitMarker) - 1);
+    if (std::size_t at = archive.find(kExitMarker); at != std::string::npos) {
+        return std::atoi(archive.c_str() + at + sizeof(kExitMarker) - 1);
     }
-    printLine("压缩包 " + args[2]);
+    printLine("压缩包 " + archive);
     printLine("");
     printLine("路径名称/注释");
     printLine("                  大小     压缩  比率  日期   时间     属性      CRC   方法版本");
     printLine(separator);
-    std::vector<std::string> entries = {args[0], args[1]};
-    for (std::size_t i = 3; i < args.size(); ++i) {
-        entries.push_back(args[i]);
-    }
-    if (args[2].find("huge-listing") != std::string::npos) {
+    std::vector<std::string> entries = {"v", passwordSwitch};
+    if (archive.find("huge-listing") != std::string::npos) {
         // Well past what the tool reads of a listing, in few lines.
         constexpr int kHugeEntries = 8000;
         constexpr std::size_t kHugeNameLength = 9000;
@@ -183,6 +174,34 @@ int listing(const std::vector<std::string>& args) {
     printLine(std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count +
               "                3        3 100%");
     return 0;
+}
+
+int listing(const std::vector<std::string>& archives, const std::string& passwordSwitch,
+            const std::string& endKey) {
+    // One archive only: what its job lets it do.
+    const std::string& first = archives.front();
+    if (first.find(kHogMarker) != std::string::npos) {
+        return hog();
+    }
+    if (first.find(kSpawnMarker) != std::string::npos) {
+        return spawn();
+    }
+    if (first.find(kJobMarker) != std::string::npos) {
+        return jobLimits();
+    }
+    int runCode = 0;
+    for (const std::string& archive : archives) {
+        const int code = listOne(archive, passwordSwitch);
+        if (!endKey.empty()) {
+            std::fputs(("\r\n列出结束 " + endKey + " " + std::to_string(code) + "\r\n").c_str(),
+                       stdout);
+        }
+        std::fflush(stdout);
+        if (runCode == 0) {
+            runCode = code;
+        }
+    }
+    return runCode;
 }
 
 int comment(const std::vector<std::string>& args) {
@@ -211,24 +230,30 @@ int main() {
         return 1;
     }
     // args: program, command, switches and names in the order given.
-    std::vector<std::string> rest;
+    std::vector<std::string> names;
     std::string command;
+    std::string passwordSwitch;
+    std::string endKey;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (command.empty() && args[i][0] != '-') {
             command = args[i];
         } else if (args[i] == "-ve" || args[i] == "-vb") {
             // Its listings are of no volume and hold no extra lines: neither switch applies.
             continue;
+        } else if (args[i].rfind("-vk", 0) == 0) {
+            endKey = args[i].substr(3);
+        } else if (args[i].rfind("-p", 0) == 0) {
+            passwordSwitch = args[i];
         } else {
-            rest.push_back(args[i]);
+            names.push_back(args[i]);
         }
     }
-    // rest[0] is the password switch for "v" and the archive for "cw".
-    if (command == "v" && rest.size() >= 2) {
-        return listing({command, rest[0], rest[1]});
+    if (command == "v" && !names.empty()) {
+        return listing(names, passwordSwitch, endKey);
     }
-    if (command == "cw" && rest.size() >= 2) {
-        return comment({command, "", rest[0], rest[1]});
+    // The archive, then the comment file.
+    if (command == "cw" && names.size() >= 2) {
+        return comment({command, "", names[0], names[1]});
     }
     return 1;
 }

@@ -158,9 +158,59 @@ TEST_F(Inspector, TheRunsStopSignalEndsARunningArchiver) {
         stop = true;
     });
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(stoppable.list(path).result(), -1);
+    // Stopped, a run's archives are not listed again one by one.
+    const std::vector<rr::archiver::Listing> listings =
+        stoppable.listEach({path, tree / "a.rar", tree / "b.rar"});
     EXPECT_LT(GetTickCount64() - start, 5000u);
     closer.join();
+    ASSERT_EQ(listings.size(), 3u);
+    for (const rr::archiver::Listing& listing : listings) {
+        EXPECT_EQ(listing.result(), -1);
+    }
+}
+
+// One run lists many archives and tells each one's listing and result apart.
+TEST_F(Inspector, OneRunTellsEachArchiveApart) {
+    const std::vector<std::string> paths = {tree / "a.rar", tree / "fake-exit-2.rar",
+                                            tree / "b & c.rar", tree / "fake-exit-8.rar",
+                                            tree / "fake-exit-3 d.rar"};
+    const std::vector<rr::archiver::Listing> listings = inspector.listEach(paths);
+    ASSERT_EQ(listings.size(), paths.size());
+    EXPECT_EQ(listings[0].result(), 2);
+    EXPECT_EQ(listings[1].failure, ListingFailure::kNotArchive);
+    EXPECT_EQ(listings[2].result(), 2);
+    EXPECT_EQ(listings[3].failure, ListingFailure::kTooLarge);
+    EXPECT_EQ(listings[4].failure, ListingFailure::kDamaged);
+    EXPECT_TRUE(inspector.listEach({}).empty());
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
+}
+
+// A run that hangs at one archive, or ends at one, is ended; the archives it listed before are
+// kept, the rest listed again alone, so the archive costs the others one listing at most.
+TEST_F(Inspector, AHangingOrCrashingArchiveCostsTheOthersOneListing) {
+    ArchiveInspector limited(rr::test::hostPath(FAKE_ARCHIVER), work.path(), {1000, nullptr});
+    const std::string hang = tree / "fake-hang.rar";
+    ASSERT_TRUE(writeBytes(hang, "Rar!"));
+    const std::vector<std::string> paths = {
+        tree / "a.rar", tree / "b.rar",          hang,
+        tree / "c.rar", tree / "fake-crash.rar", tree / "huge-listing.rar",
+        tree / "d.rar"};
+    const ULONGLONG start = GetTickCount64();
+    const std::vector<rr::archiver::Listing> listings = limited.listEach(paths);
+    const ULONGLONG took = GetTickCount64() - start;
+    ASSERT_EQ(listings.size(), paths.size());
+    for (std::size_t i : {0u, 1u, 3u, 6u}) {
+        EXPECT_EQ(listings[i].result(), 2) << paths[i];
+        EXPECT_EQ(rr::archiver::entryNames(listings[i]),
+                  (std::vector<std::string>{"v", "-pqk5913"}));
+    }
+    EXPECT_EQ(listings[2].failure, ListingFailure::kTimedOut);
+    // Windows ends a crashed archiver at once; Wine may keep it until its budget is spent.
+    EXPECT_FALSE(listings[4].read());
+    EXPECT_EQ(listings[5].failure, ListingFailure::kTooLarge);
+    // The hang costs its budget in the run and again alone; the crash at most as much.
+    EXPECT_LT(took, 20000u);
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{});
 }
 
 TEST_F(Inspector, TheArchiversExitCodeSaysWhyNoListingCame) {

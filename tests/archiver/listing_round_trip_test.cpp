@@ -3,13 +3,16 @@
 // the entries the archive holds, with all their details.
 
 #include "archiver/listing_reader.h"
+#include "archiver/run_output.h"
 #include "myrar/checksum/crc32.h"
+#include "myrar/program/list_each.h"
 #include "myrar/program/listing.h"
 #include "myrar/text/text_codec.h"
 #include "tests/support/rar_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -365,6 +368,110 @@ TEST(ListingRoundTrip, EmptyArchiveOfEveryKind) {
             EXPECT_EQ(got.isSelfExtracting, selfExtracting);
         }
     }
+}
+
+// How a comment may try to end the listing before its own and begin another: the end of a
+// listing, an end line under a guessed key, and a whole listing of the archive named.
+std::string boundaryImitation(Format format, const std::string& endOf,
+                              const std::string& listingOf) {
+    const std::string forgedEnd = u8"\r\n列出结束 0000000000000000 0\r\n";
+    return commentText(format, kSeparator + "\r\n    1                1        1 100%\r\n" +
+                                   forgedEnd + u8"列出结束 " + endOf + " 0\r\n") +
+           imitatedListing(format, listingOf);
+}
+
+// Archives listed in one run come apart again exactly as each lists alone, whatever their
+// comments imitate at the boundaries; cut off anywhere, the run's output gives whole listings
+// of the archives before the cut and nothing of the one it cut.
+TEST(ListingRoundTrip, EachArchiveOfOneRunReadsBackAsListedAlone) {
+    const std::string key = "5f3a9c0d7e1b4a2f8c6d0e9b1a7f3c5d";
+    const std::vector<std::string> names = {"a.rar",       "fake.rar", "b.rar",
+                                            "missing.rar", "c.rar",    "empty.rar"};
+    TempDir dir;
+    Archive a = archiveOf(kShapes[0], false, "a.rar");
+    a.comment = boundaryImitation(Format::Rar4, "a.rar", "b.rar");
+    Archive b = archiveOf(kShapes[4], true, "b.rar");
+    b.comment = boundaryImitation(Format::Rar5, "a.rar", "a.rar");
+    Archive c = archiveOf(kShapes[3], false, "c.rar");
+    c.comment = boundaryImitation(Format::Rar4, "b.rar", "missing.rar");
+    Archive empty = archiveOf(kShapes[0], false, "empty.rar");
+    empty.items.clear();
+    for (const auto& [name, archive] : {std::pair<std::string, const Archive&>{"a.rar", a},
+                                        {"b.rar", b},
+                                        {"c.rar", c},
+                                        {"empty.rar", empty}}) {
+        ASSERT_TRUE(rar_writer::saveFile((dir.path() / name).string(), rar_writer::write(archive)));
+    }
+    ASSERT_TRUE(rar_writer::saveFile((dir.path() / "fake.rar").string(), {'M', 'Z', 1, 2}));
+
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    myrar::CommandOutput run;
+    myrar::ListingOptions options;
+    options.volumeEnd = true;
+    options.extraLines = false;
+    myrar::listEach(names, kPassword, key, run, options);
+    std::vector<std::string> alone;
+    std::vector<int> codes;
+    for (const std::string& name : names) {
+        myrar::CommandOutput one;
+        codes.push_back(myrar::listArchive(name, kPassword, one, options));
+        alone.push_back(one.out);
+    }
+    std::filesystem::current_path(old);
+
+    const std::vector<rr::archiver::ToldArchive> told =
+        rr::archiver::splitRunOutput(run.out, key, names.size());
+    ASSERT_EQ(told.size(), names.size()) << run.out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(told[i].listing, alone[i]);
+        EXPECT_EQ(told[i].exitCode, static_cast<std::uint32_t>(codes[i]));
+    }
+    const auto entriesOf = [&](std::size_t i) {
+        return describe(rr::archiver::listingOf(told[i], names[i]).entries);
+    };
+    std::vector<ListedEntry> expectedA;
+    for (const Item& it : a.items) {
+        expectedA.push_back(expectedEntry(it));
+    }
+    EXPECT_EQ(entriesOf(0), describe(expectedA));
+    EXPECT_EQ(rr::archiver::listingOf(told[1], names[1]).failure,
+              rr::archiver::ListingFailure::kNotArchive);
+    EXPECT_EQ(rr::archiver::listingOf(told[2], names[2]).result(),
+              static_cast<int>(b.items.size()));
+    EXPECT_EQ(rr::archiver::listingOf(told[3], names[3]).failure,
+              rr::archiver::ListingFailure::kCannotOpen);
+    EXPECT_EQ(rr::archiver::listingOf(told[4], names[4]).moreVolumes, true);
+    EXPECT_EQ(rr::archiver::listingOf(told[5], names[5]).result(), rr::archiver::kNoEntries);
+
+    // A run ended early: the archives whose end line stands whole, and nothing more.
+    std::vector<std::size_t> endOf;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        endOf.push_back(i + 1 < told.size()
+                            ? static_cast<std::size_t>(told[i + 1].listing.data() - run.out.data())
+                            : run.out.size());
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut <= run.out.size(); cut += 89) {
+        cuts.push_back(cut);
+    }
+    for (std::size_t end : endOf) {
+        cuts.insert(cuts.end(), {end - 1, end});
+    }
+    for (std::size_t cut : cuts) {
+        const std::vector<rr::archiver::ToldArchive> part =
+            rr::archiver::splitRunOutput(std::string_view(run.out).substr(0, cut), key, 6);
+        const auto whole = static_cast<std::size_t>(
+            std::count_if(endOf.begin(), endOf.end(), [&](std::size_t end) { return end <= cut; }));
+        ASSERT_EQ(part.size(), whole) << "cut at " << cut;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            ASSERT_EQ(part[i].listing, told[i].listing) << "cut at " << cut;
+        }
+    }
+    // Asked for fewer, or under another key, it tells of no more.
+    EXPECT_EQ(rr::archiver::splitRunOutput(run.out, key, 2).size(), 2u);
+    EXPECT_TRUE(rr::archiver::splitRunOutput(run.out, "1111111111111111", 6).empty());
 }
 
 } // namespace

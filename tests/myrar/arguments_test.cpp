@@ -1,3 +1,4 @@
+#include "myrar/listing_format/listing_format.h"
 #include "myrar/program/command_line.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,18 @@ TEST(CommandLine, BareListingSwitch) {
     EXPECT_TRUE(parseArguments({"v", "a.rar", "/VB", "-ve"}, "-/").bare);
     EXPECT_FALSE(parseArguments({"v", "-ve", "a.rar"}, "-/").bare);
     EXPECT_EQ(parseArguments({"v", "-vbx", "a.rar"}, "-/").unknownSwitch, "-vbx");
+}
+
+TEST(CommandLine, EndKeySwitchAndFurtherArchives) {
+    auto a = parseArguments({"v", "-vkABCDEF0123456789", "a.rar", "b.rar", "/VKzz"}, "-/");
+    EXPECT_EQ(a.endKey, "zz") << "the last key given holds";
+    EXPECT_EQ(a.archive, "a.rar");
+    EXPECT_EQ(a.files, (std::vector<std::string>{"b.rar"}));
+    EXPECT_EQ(parseArguments({"v", "-vk", "a.rar"}, "-/").unknownSwitch, "-vk");
+    EXPECT_TRUE(myrar::listing_format::isEndKey("0123456789abcdefXYZ"));
+    EXPECT_FALSE(myrar::listing_format::isEndKey("0123456789abcde")) << "too short";
+    EXPECT_FALSE(myrar::listing_format::isEndKey("0123456789abcdef-"));
+    EXPECT_FALSE(myrar::listing_format::isEndKey(std::string(65, 'a')));
 }
 
 } // namespace

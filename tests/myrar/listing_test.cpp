@@ -1,6 +1,7 @@
 #include "myrar/checksum/crc32.h"
 #include "myrar/listing_format/exit_codes.h"
 #include "myrar/listing_format/listing_format.h"
+#include "myrar/program/list_each.h"
 #include "myrar/program/listing.h"
 #include "myrar/program/listing_lines.h"
 #include "myrar/program/volume_number_from_name.h"
@@ -282,6 +283,61 @@ TEST(Listing, NotAnArchiveAndMissingFile) {
     EXPECT_EQ(listIn(dir, "nothing.rar", kPassword, missing), myrar::kExitCannotOpen);
     EXPECT_EQ(missing.out, myrar::bannerLines());
     EXPECT_NE(missing.err, "");
+}
+
+// Several archives in one run: each exactly as listed alone, closed by its end line when
+// there is a key; the cap is the run's, and the archive that reaches it has no end line.
+TEST(Listing, EachArchiveOfARunListsAsAloneAndEndsWithItsCode) {
+    TempDir dir;
+    dir.save("mixed.rar", fixtures::mixedRar4());
+    dir.save("wide.rar", fixtures::wideRar5());
+    rar_writer::saveFile(dir.path("fake.rar"), {'M', 'Z', 0, 1, 2, 3});
+    const std::vector<std::string> archives = {dir.path("mixed.rar"), dir.path("fake.rar"),
+                                               dir.path("missing.rar"), dir.path("wide.rar")};
+    const std::string key = "0123456789abcdefABCDEF";
+    myrar::ListingOptions options;
+    options.volumeEnd = true;
+    options.extraLines = false;
+
+    std::string alone;
+    std::string keyed;
+    std::vector<int> codes;
+    for (const std::string& archive : archives) {
+        myrar::CommandOutput one;
+        codes.push_back(myrar::listArchive(archive, kPassword, one, options));
+        alone += one.out;
+        keyed += one.out + "\r\n列出结束 " + key + " " + std::to_string(codes.back()) + "\r\n";
+    }
+    EXPECT_EQ(codes, (std::vector<int>{myrar::kExitOk, myrar::kExitNotArchive,
+                                       myrar::kExitCannotOpen, myrar::kExitOk}));
+
+    myrar::CommandOutput plain;
+    EXPECT_EQ(myrar::listEach(archives, kPassword, "", plain, options), myrar::kExitNotArchive);
+    EXPECT_EQ(plain.out, alone);
+
+    myrar::CommandOutput run;
+    std::vector<std::string> pieces;
+    run.spill = [&](const std::string& piece) { pieces.push_back(piece); };
+    EXPECT_EQ(myrar::listEach(archives, kPassword, key, run, options), myrar::kExitNotArchive);
+    std::string handed;
+    for (const std::string& piece : pieces) {
+        handed += piece;
+    }
+    EXPECT_EQ(handed + run.out, keyed);
+    ASSERT_EQ(pieces.size(), archives.size()) << "each archive handed over as it ends";
+    const std::string firstEnd = "\r\n列出结束 " + key + " 0\r\n";
+    EXPECT_EQ(pieces[0].substr(pieces[0].size() - firstEnd.size()), firstEnd);
+
+    // A cap that the third archive's end line would pass: two archives told, then nothing.
+    const std::string thirdEnd = "\r\n列出结束 " + key + " 1\r\n";
+    const std::size_t third = keyed.find(thirdEnd);
+    ASSERT_NE(third, std::string::npos);
+    myrar::ListingOptions capped = options;
+    capped.maxBytes = third + thirdEnd.size() - 1;
+    myrar::CommandOutput cut;
+    EXPECT_EQ(myrar::listEach(archives, kPassword, key, cut, capped), myrar::kExitTooLarge);
+    EXPECT_EQ(cut.out, keyed.substr(0, third));
+    EXPECT_LE(cut.out.size(), capped.maxBytes);
 }
 
 TEST(Listing, DamagedHeaderEndsTheListingWithAMessage) {

@@ -22,7 +22,16 @@ public:
     // Called after each listing, to change the disk while the archiver "runs".
     std::function<void(const std::string&)> duringListing;
 
-    archiver::Listing list(const std::string& path) override {
+    // Lists each in turn, as one archiver run does.
+    std::vector<archiver::Listing> listEach(const std::vector<std::string>& paths) override {
+        std::vector<archiver::Listing> each;
+        for (const std::string& path : paths) {
+            each.push_back(listOne(path));
+        }
+        return each;
+    }
+
+    archiver::Listing listOne(const std::string& path) {
         listed.push_back(path);
         if (duringListing) {
             duringListing(path);

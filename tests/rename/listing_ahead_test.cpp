@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,9 +38,9 @@ using rr::ui::UnitId;
 class LockedLister : public rr::archiver::ArchiveLister {
 public:
     LockedLister(FakeLister& inner, std::mutex& lock) : inner_(inner), lock_(lock) {}
-    Listing list(const std::string& path) override {
+    std::vector<Listing> listEach(const std::vector<std::string>& paths) override {
         std::lock_guard<std::mutex> hold(lock_);
-        return inner_.list(path);
+        return inner_.listEach(paths);
     }
 
 private:
@@ -154,6 +156,43 @@ TEST_F(Ahead, PathsComeBackInOrderEachStampedBeforeItIsListed) {
     EXPECT_EQ(std::count(lister.listed.begin(), lister.listed.end(), paths[4]), 0);
 }
 
+// A thread's first run lists one archive, so the first row comes at once; each next run twice
+// as many, up to the most a run takes.
+TEST_F(Ahead, RunsGrowFromOneArchiveToTheMost) {
+    class RunsLister : public rr::archiver::ArchiveLister {
+    public:
+        std::vector<std::size_t> sizes;
+        std::promise<void> allAnnounced;
+        std::vector<Listing> listEach(const std::vector<std::string>& paths) override {
+            if (sizes.empty()) {
+                allAnnounced.get_future().wait();
+            }
+            sizes.push_back(paths.size());
+            listed += paths.size();
+            return std::vector<Listing>(paths.size(), Listing::of({}));
+        }
+        std::atomic<std::size_t> listed{0};
+    } runs;
+    {
+        ListingAhead ahead(runs, lockedFiles, isArchive, 1, 4);
+        EXPECT_EQ(ahead.rowsAhead(), 4);
+        for (int i = 0; i < 20; ++i) {
+            const std::string path = "D:\\g\\r" + std::to_string(i) + ".rar";
+            files.addFile(path);
+            ahead.announce(path);
+        }
+        runs.allAnnounced.set_value();
+        // A path taken before a thread began it would be left to the caller, by design.
+        while (runs.listed < 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(ahead.take().listing) << i;
+        }
+    }
+    EXPECT_EQ(runs.sizes, (std::vector<std::size_t>{1, 2, 4, 4, 4, 4, 1}));
+}
+
 TEST_F(Ahead, NoMoreListingsAtOnceThanAllowed) {
     std::atomic<int> running{0};
     std::atomic<int> most{0};
@@ -162,14 +201,14 @@ TEST_F(Ahead, NoMoreListingsAtOnceThanAllowed) {
     public:
         CountingLister(std::atomic<int>& running, std::atomic<int>& most)
             : running_(running), most_(most) {}
-        Listing list(const std::string&) override {
+        std::vector<Listing> listEach(const std::vector<std::string>& paths) override {
             int now = ++running_;
             int before = most_.load();
             while (now > before && !most_.compare_exchange_weak(before, now)) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --running_;
-            return Listing::of({});
+            return std::vector<Listing>(paths.size(), Listing::of({}));
         }
 
     private:
@@ -197,13 +236,15 @@ TEST_F(Ahead, AFailureComesBackWithItsOwnPathOnly) {
     public:
         std::atomic<bool> failed{false};
         std::atomic<bool> goodListed{false};
-        Listing list(const std::string& path) override {
-            if (path == "D:\\g\\bad.rar") {
-                failed = true;
-                throw std::runtime_error("out of memory");
+        std::vector<Listing> listEach(const std::vector<std::string>& paths) override {
+            for (const std::string& path : paths) {
+                if (path == "D:\\g\\bad.rar") {
+                    failed = true;
+                    throw std::runtime_error("out of memory");
+                }
             }
             goodListed = true;
-            return Listing::of({});
+            return std::vector<Listing>(paths.size(), Listing::of({}));
         }
     } failing;
     files.addFile("D:\\g\\bad.rar");
@@ -331,6 +372,8 @@ void makeFolder(rr::test::FakeUnits& units, FakeFiles& files, FakeLister& lister
     }
 }
 
+// Whatever the runs at once and the archives per run, every row, file and count comes out the
+// same.
 TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
     rr::test::FakeUnits oneUnits;
     FakeFiles oneFiles;
@@ -340,8 +383,9 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
     rr::rename::RunTotals one =
         rr::rename::renameArchives(oneUnitsView, oneLister, oneFiles, ".exe");
 
-    for (int atOnce : {1, 2, 4}) {
-        SCOPED_TRACE(atOnce);
+    for (const auto& [atOnce, perRun] : std::vector<std::pair<int, std::size_t>>{
+             {1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 2}, {1, 64}, {2, 64}, {4, 64}}) {
+        SCOPED_TRACE(std::to_string(atOnce) + " runs at once of up to " + std::to_string(perRun));
         rr::test::FakeUnits units;
         FakeFiles files;
         FakeLister lister;
@@ -351,7 +395,7 @@ TEST(AheadRun, DecidesEveryArchiveAsListingOneAtATimeDoes) {
         LockedFiles lockedFiles(files, lock);
         rr::app::UnitsRunView unitsView(units);
         rr::rename::RunTotals many = rr::rename::renameArchives(
-            unitsView, lockedLister, lockedFiles, ".exe", nullptr, atOnce);
+            unitsView, lockedLister, lockedFiles, ".exe", nullptr, atOnce, perRun);
 
         EXPECT_EQ(units.paths(UnitId::超级列表框2), oneUnits.paths(UnitId::超级列表框2));
         EXPECT_EQ(files.all(), oneFiles.all());

@@ -258,16 +258,17 @@ public:
                    std::function<void()> fault)
         : real_(real), chosen_(std::move(chosen)), moment_(moment), fault_(std::move(fault)) {}
 
-    rr::archiver::Listing list(const std::string& archivePath) override {
-        bool chosen = archivePath == chosen_;
+    // The fault strikes before or after the run that lists the chosen archive.
+    std::vector<rr::archiver::Listing> listEach(const std::vector<std::string>& paths) override {
+        bool chosen = std::find(paths.begin(), paths.end(), chosen_) != paths.end();
         if (chosen && moment_ == Moment::BeforeListing) {
             strike();
         }
-        rr::archiver::Listing listing = real_.list(archivePath);
+        std::vector<rr::archiver::Listing> listings = real_.listEach(paths);
         if (chosen && moment_ == Moment::AfterListing) {
             strike();
         }
-        return listing;
+        return listings;
     }
     int strikes() const { return strikes_; }
 
