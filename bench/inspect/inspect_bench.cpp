@@ -1,6 +1,9 @@
 // List archive over many small archives beside as many bare starts of a trivial console
 // program, in the same run: the per-archive ratio says what the listing costs beyond the one
-// process start it cannot avoid.
+// process start it cannot avoid, one archive to a run and 64 to a run. With the bridge tests'
+// stand-in archiver (which can hang at will, as nothing makes myrar hang) it also times runs
+// of 64 archives, one of which hangs, beside runs of the same archives without it: what the
+// hanging archive costs the others beyond its own budget, in bare starts.
 
 #include "archiver/archive_inspector.h"
 #include "archiver/deployment.h"
@@ -12,6 +15,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,10 +29,60 @@ constexpr double kGoal = 1.5;
 // program, one after the other: what myrar's own start costs beyond any program's.
 constexpr int kStartPairs = 200;
 constexpr double kStartGoal = 1.05;
+// Archives to a run, as the rename run lists them ahead.
+constexpr std::size_t kPerRun = 64;
+constexpr double kRunsGoal = 0.2;
+// A hanging archive's budget here, and the runs timed with and without it.
+constexpr std::uint32_t kHangBudgetMs = 500;
+constexpr int kHangRounds = 5;
+constexpr std::size_t kHangAt = 20;
+// Beyond the hanging archive's budget, the others pay for the new run after it and the ended
+// one's cleaning up: a few starts, never one per archive.
+constexpr double kHangGoal = 5;
 
 using bench::Clock;
 using bench::hostPath;
 using bench::secondsSince;
+
+// Runs of kPerRun archives through the stand-in archiver, alternately with one hanging archive
+// at kHangAt and without it, beside bare starts.
+void hangingArchive(const std::string& fake, const std::string& trivial,
+                    const std::string& workDirectory, const std::vector<std::string>& paths) {
+    rr::archiver::ArchiveInspector inspector(fake, workDirectory, {kHangBudgetMs, nullptr});
+    std::vector<std::string> clean(paths.begin(), paths.begin() + kPerRun);
+    std::vector<std::string> hanging = clean;
+    hanging[kHangAt] = workDirectory + "fake-hang.rar";
+    rr::platform::writeFile(hanging[kHangAt], "Rar!");
+    double withHang = 0, without = 0, bare = 0;
+    int right = 0;
+    for (int round = 0; round < kHangRounds; ++round) {
+        auto start = Clock::now();
+        const std::vector<rr::archiver::Listing> listings = inspector.listEach(hanging);
+        withHang += secondsSince(start);
+        for (std::size_t i = 0; i < listings.size(); ++i) {
+            right += (i == kHangAt ? !listings[i].read() : listings[i].read()) ? 1 : 0;
+        }
+        start = Clock::now();
+        inspector.listEach(clean);
+        without += secondsSince(start);
+        start = Clock::now();
+        rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
+        bare += secondsSince(start);
+    }
+    rr::platform::removeFile(hanging[kHangAt]);
+    const double budgets = 1.0 * kHangBudgetMs / 1000 * kHangRounds;
+    const double extraStarts = (withHang - without - budgets) / bare;
+    std::printf("runs of %zu with a hanging archive: %.0f ms, without: %.0f ms, budget %u ms, "
+                "bare start %.1f ms; %d of %zu listings as expected\n",
+                kPerRun, 1000 * withHang / kHangRounds, 1000 * without / kHangRounds, kHangBudgetMs,
+                1000 * bare / kHangRounds, right, kPerRun * kHangRounds);
+    std::printf("RESULT|a hanging archive in a run of %zu: cost beyond its budget, in bare "
+                "starts|%.1f|<= %.0f|%s\n",
+                kPerRun, extraStarts, kHangGoal,
+                extraStarts <= kHangGoal && right == static_cast<int>(kPerRun) * kHangRounds
+                    ? "pass"
+                    : "fail");
+}
 
 } // namespace
 
@@ -57,8 +112,8 @@ int main(int argc, char** argv) {
 
     rr::archiver::ArchiveInspector inspector(deployment.archiverPath(), deployment.workDirectory());
     // Alternating rounds, so a slow spell of the machine weighs on both sides alike.
-    double listing = 0, bare = 0;
-    int listed = 0;
+    double listing = 0, bare = 0, runs = 0;
+    int listed = 0, listedInRuns = 0;
     for (int round = 0; round < 2; ++round) {
         auto start = Clock::now();
         for (int i = round; i < kArchives; i += 2) {
@@ -70,6 +125,16 @@ int main(int argc, char** argv) {
             rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
         }
         bare += secondsSince(start);
+        start = Clock::now();
+        for (std::size_t from = round * kArchives / 2; from < (round + 1) * kArchives / 2u;
+             from += kPerRun) {
+            const std::size_t to =
+                std::min<std::size_t>(from + kPerRun, (round + 1) * kArchives / 2);
+            for (const auto& l : inspector.listEach({paths.begin() + from, paths.begin() + to})) {
+                listedInRuns += l.result() == 3 ? 1 : 0;
+            }
+        }
+        runs += secondsSince(start);
     }
     // Two halves, each a ratio of its own: how far they differ is the noise of the figure.
     double myrarStarts[2] = {0, 0}, trivialStarts[2] = {0, 0};
@@ -95,6 +160,16 @@ int main(int argc, char** argv) {
                 1000 * bare / kArchives);
     std::printf("RESULT|List archive per archive / bare process start|%.2f|<= %.1f|%s\n", ratio,
                 kGoal, ratio <= kGoal && listed == kArchives ? "pass" : "fail");
+    const double runsRatio = runs / bare;
+    std::printf("List archive in runs of %zu: %d listed right, %.2f ms each\n", kPerRun,
+                listedInRuns, 1000 * runs / kArchives);
+    std::printf("RESULT|List archive in runs of %zu per archive / bare process start|%.2f|<= "
+                "%.1f|%s\n",
+                kPerRun, runsRatio, kRunsGoal,
+                runsRatio <= kRunsGoal && listedInRuns == kArchives ? "pass" : "fail");
+    if (argc > 3) {
+        hangingArchive(hostPath(argv[3]), trivial, deployment.workDirectory(), paths);
+    }
     double startRatio = (myrarStarts[0] + myrarStarts[1]) / (trivialStarts[0] + trivialStarts[1]);
     std::printf("myrar.exe start: %.1f ms, trivial start %.1f ms (halves: %.2f, %.2f)\n",
                 1000 * (myrarStarts[0] + myrarStarts[1]) / kStartPairs,

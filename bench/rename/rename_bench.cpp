@@ -34,7 +34,9 @@ constexpr int kArchivesPerRound = kFolders * kArchivesPerFolder;
 constexpr int kListingsPerRound = 40;
 constexpr int kStartsPerRound = 40;
 constexpr double kListingRatioGoal = 1.15;
-constexpr double kStartRatioGoal = 1.1;
+// One archiver run lists many archives, so a run pays for reading their headers, not for
+// starting a process per archive.
+constexpr double kStartRatioGoal = 0.2;
 constexpr double kStallGoalMs = 50;
 
 struct Totals {

@@ -6,6 +6,7 @@
 
 #include "bench/soak/fate_check.h"
 #include "bench/soak/soak_tree.h"
+#include "platform/process_start_win.h"
 #include "platform/unique_handle_win.h"
 #include "rename/rename_loop.h"
 #include "support/host_path.h"
@@ -294,9 +295,26 @@ int expectedLowerRows(const soak::Tree& tree) {
     }));
 }
 
+constexpr int kStartsBeside = 100;
+constexpr double kStartRatioGoal = 0.2;
+
+// Seconds for `count` starts of `program`; none without one.
+double bareStarts(const std::string& program, int count) {
+    if (program.empty()) {
+        return 0;
+    }
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        rr::platform::runAndWait(program, "\"" + program + "\"", "");
+    }
+    return msBetween(start, Clock::now()) / 1000;
+}
+
 struct Options {
     std::string toolExe;
     std::string out;
+    // A trivial console program, whose bare starts the run's time per archive is set beside.
+    std::string trivialExe;
     int archives = kDefaultArchives;
     int sampleEvery = kDefaultSampleEvery;
 };
@@ -306,15 +324,19 @@ struct Options {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: soak_driver RARRENAME_EXE OUT_FOLDER [ARCHIVES] [SAMPLE_EVERY]\n");
+                     "usage: soak_driver RARRENAME_EXE OUT_FOLDER [ARCHIVES] [SAMPLE_EVERY] "
+                     "[TRIVIAL_EXE]\n");
         return 2;
     }
-    Options options{bench::hostPath(argv[1]), bench::hostPath(argv[2])};
+    Options options{bench::hostPath(argv[1]), bench::hostPath(argv[2]), std::string()};
     if (argc > 3) {
         options.archives = std::max(1, std::atoi(argv[3]));
     }
     if (argc > 4) {
         options.sampleEvery = std::max(1, std::atoi(argv[4]));
+    }
+    if (argc > 5) {
+        options.trivialExe = bench::hostPath(argv[5]);
     }
     std::string app = options.out + "\\app";
     std::string exe = app + "\\rarrename.exe";
@@ -335,6 +357,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
+    // Bare starts just before and just after the run, so a slow spell weighs on both.
+    double startSeconds = bareStarts(options.trivialExe, kStartsBeside / 2);
     Tool tool;
     if (!startTool(exe, app, tool)) {
         std::printf("the tool's window did not appear\n");
@@ -342,6 +366,7 @@ int main(int argc, char** argv) {
     }
     RunFigures run = pressAndFollow(tool, options.sampleEvery);
     closeTool(tool);
+    startSeconds += bareStarts(options.trivialExe, kStartsBeside / 2);
 
     printSamples(run.samples);
     std::printf("run: %s after row %d in %.1f s (%.1f ms per row); upper list %ld rows, lower "
@@ -417,5 +442,13 @@ int main(int argc, char** argv) {
                 "%.0f|%s\n",
                 stall, idleStall, kStallGoalMs,
                 run.finished && stall < kStallGoalMs ? "pass" : "fail");
+    if (!options.trivialExe.empty()) {
+        const double perArchiveMs = 1000 * run.seconds / tree.rarFiles;
+        const double perStartMs = 1000 * startSeconds / kStartsBeside;
+        const double ratio = perArchiveMs / perStartMs;
+        std::printf("run %.2f ms per .rar file, bare start %.1f ms\n", perArchiveMs, perStartMs);
+        std::printf("RESULT|soak: run per .rar file / bare process start|%.2f|<= %.1f|%s\n", ratio,
+                    kStartRatioGoal, run.finished && ratio <= kStartRatioGoal ? "pass" : "fail");
+    }
     return fatesRight ? 0 : 1;
 }

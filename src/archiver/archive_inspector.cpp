@@ -68,13 +68,21 @@ std::vector<Listing> ArchiveInspector::listEach(const std::vector<std::string>& 
         for (Listing& listing : run.told) {
             listings.push_back(std::move(listing));
         }
-        // Whatever ended the run early was one archive's doing: each of the rest is listed
-        // alone, with its own budget, so it costs the others one listing more at most.
         const std::size_t named = first + run.named;
+        if (listings.size() == named) {
+            continue;
+        }
+        // The run ended at the first archive it did not finish: that one hung, crashed the
+        // archiver or took the run past its cap. One that stood still for its whole budget has
+        // had it; any other is listed again alone, with a budget and a cap of its own. The
+        // archives after it go on in a new run, so it costs them one start more.
+        if (run.stalled) {
+            listings.push_back(Listing::failed(ListingFailure::kTimedOut));
+            continue;
+        }
         if (run.named > 1 && run.listAgainAlone) {
-            while (listings.size() < named) {
-                listings.push_back(listAlone(paths[listings.size()]));
-            }
+            listings.push_back(listAlone(paths[listings.size()]));
+            continue;
         }
         while (listings.size() < named) {
             listings.push_back(Listing::failed(run.untold));
@@ -144,6 +152,7 @@ ArchiveInspector::Run ArchiveInspector::listRun(const std::vector<std::string>& 
     }
     result.untold = failureOfRun(run, tooLarge);
     result.listAgainAlone = run.outcome != platform::ProcessRun::Outcome::kStopped;
+    result.stalled = run.outcome == platform::ProcessRun::Outcome::kStalled;
     return result;
 }
 

@@ -30,8 +30,9 @@ public:
 
     // Each entry list, or a result of kNoListing and why when no listing could be read. A run
     // closes each archive's listing with an end line under a key of its own, so a run ended
-    // early (hung, crashed, past its cap) still gives the archives it finished; the others it
-    // named are then listed again one by one. Each run writes into a file of a name of its
+    // early (hung, crashed, past its cap) still gives the archives it finished; the archive it
+    // ended at is then listed again alone, and the rest in a new run. Stopped, it lists
+    // nothing more. Each run writes into a file of a name of its
     // own, removed once read: a file left by an earlier run is never taken for this one, and
     // a name still held by another program (a virus scanner reading the last listing) is
     // never needed again.
@@ -47,9 +48,12 @@ private:
         std::size_t named = 0;
         std::vector<Listing> told;
         ListingFailure untold = ListingFailure::kNoArchiver;
-        // The run was cut short by something else than the stop signal: what it named and did
-        // not tell of is worth listing again, one by one.
+        // The run was cut short by something else than the stop signal: the archive it ended
+        // at is worth listing again alone.
         bool listAgainAlone = false;
+        // The run listed nothing more for an archive's whole budget: the archive it ended at
+        // has had its budget.
+        bool stalled = false;
     };
     // Names paths[first] and those after it, at most `most` of them, at least one.
     Run listRun(const std::vector<std::string>& paths, std::size_t first, std::size_t most);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -75,15 +77,42 @@ UniqueHandle jobFor(const RunLimits& limits) {
 
 // Checking the stop signal this often keeps a closing window waiting no longer than this.
 constexpr DWORD kWaitSliceMs = 100;
+// The output's growth is seen at most a slice late, so a slice is kept to this part of the
+// quiet limit: it ends a program at most that much after its output last grew.
+constexpr DWORD kSlicesPerQuietLimit = 50;
 // An ended program lets go of its files within moments; this only bounds the wait for it.
 constexpr DWORD kEndWaitMs = 5000;
+
+// How long until `limitMs` has passed since `since`; 0 once it has.
+DWORD leftOf(std::uint32_t limitMs, ULONGLONG since, ULONGLONG now) {
+    if (limitMs == kNoTimeLimit) {
+        return INFINITE;
+    }
+    const ULONGLONG passed = now - since;
+    return passed >= limitMs ? 0 : static_cast<DWORD>(limitMs - passed);
+}
 
 ProcessRun::Outcome waitForEnd(HANDLE process, HANDLE output, const RunLimits& limits) {
     const ULONGLONG start = GetTickCount64();
     ULONGLONG grown = start;
     LONGLONG size = 0;
     for (;;) {
-        const DWORD waited = WaitForSingleObject(process, kWaitSliceMs);
+        const ULONGLONG now = GetTickCount64();
+        if (limits.quietLimitMs != kNoTimeLimit) {
+            if (const LONGLONG nowSize = outputSize(output, size); nowSize != size) {
+                size = nowSize;
+                grown = now;
+            }
+        }
+        // Woken at whichever limit comes first, and at least each slice for the stop signal.
+        const DWORD slice =
+            limits.quietLimitMs == kNoTimeLimit
+                ? kWaitSliceMs
+                : std::min<DWORD>(kWaitSliceMs,
+                                  std::max<DWORD>(limits.quietLimitMs / kSlicesPerQuietLimit, 1));
+        const DWORD wait = std::min({slice, leftOf(limits.timeLimitMs, start, now),
+                                     leftOf(limits.quietLimitMs, grown, now)});
+        const DWORD waited = WaitForSingleObject(process, wait);
         if (waited == WAIT_OBJECT_0) {
             return ProcessRun::Outcome::kEnded;
         }
@@ -94,18 +123,12 @@ ProcessRun::Outcome waitForEnd(HANDLE process, HANDLE output, const RunLimits& l
         if (limits.stop != nullptr && limits.stop->load()) {
             return ProcessRun::Outcome::kStopped;
         }
-        const ULONGLONG now = GetTickCount64();
-        if (limits.timeLimitMs != kNoTimeLimit && now - start >= limits.timeLimitMs) {
+        const ULONGLONG after = GetTickCount64();
+        if (leftOf(limits.timeLimitMs, start, after) == 0) {
             return ProcessRun::Outcome::kTimedOut;
         }
-        if (limits.quietLimitMs == kNoTimeLimit) {
-            continue;
-        }
-        if (const LONGLONG nowSize = outputSize(output, size); nowSize != size) {
-            size = nowSize;
-            grown = now;
-        } else if (now - grown >= limits.quietLimitMs) {
-            return ProcessRun::Outcome::kTimedOut;
+        if (leftOf(limits.quietLimitMs, grown, after) == 0 && outputSize(output, size) == size) {
+            return ProcessRun::Outcome::kStalled;
         }
     }
 }

@@ -37,7 +37,8 @@ struct ProcessRun {
     enum class Outcome {
         kNotStarted, // the output file cannot be made or the program does not start
         kEnded,
-        kTimedOut, // ended by this process when its time was up, or its output stood still
+        kTimedOut, // ended by this process when its time was up
+        kStalled,  // ended by this process when its output stood still for quietLimitMs
         kStopped,  // ended by this process when `stop` was set
         kLost,     // ended by this process when waiting for it or for its exit code failed
     };
@@ -48,8 +49,8 @@ struct ProcessRun {
     bool ended() const { return outcome == Outcome::kEnded; }
     // Started, but ended by this process: whatever it wrote is not to be taken.
     bool cutOff() const {
-        return outcome == Outcome::kTimedOut || outcome == Outcome::kStopped ||
-               outcome == Outcome::kLost;
+        return outcome == Outcome::kTimedOut || outcome == Outcome::kStalled ||
+               outcome == Outcome::kStopped || outcome == Outcome::kLost;
     }
 };
 
