@@ -4,7 +4,7 @@
 // are counted.
 #include "myrar/checksum/crc32.h"
 #include "myrar/unpack/unpack.h"
-#include "tests/unpack/sample_walker.h"
+#include "tests/support/sample_walker.h"
 
 #include <chrono>
 #include <cstdio>

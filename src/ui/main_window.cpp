@@ -6,6 +6,7 @@
 #include "ui/main_window_state.h"
 #include "ui/program_window.h"
 #include "ui/tab_order.h"
+#include "ui/window_messages.h"
 
 #include <commctrl.h>
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr ProgramWindowFrame kMainWindow{"RarRenameMainWindow", kMainWindowCaption,
                                          kMainWindowWidth, kMainWindowHeight};
-constexpr UINT kRunFinished = WM_APP + 2;
-constexpr UINT_PTR kUpperListTimer = 1;
-constexpr UINT_PTR kLowerListTimer = 2;
-constexpr UINT_PTR kHeldUpdatesTimer = 3;
 
 struct UnitClass {
     const char* className;
@@ -89,8 +86,8 @@ bool createUnits(MainWindowState& state, HINSTANCE instance) {
         }
         state.units[unitIndex(layout.id)] = unit;
     }
-    state.upperList.attach(state.unit(UnitId::超级列表框1), kUpperListTimer);
-    state.lowerList.attach(state.unit(UnitId::超级列表框2), kLowerListTimer);
+    state.upperList.attach(state.unit(UnitId::超级列表框1));
+    state.lowerList.attach(state.unit(UnitId::超级列表框2));
     setUpList(state.upperList.handle(), kUpperPathColumnWidth, state.dpi);
     setUpList(state.lowerList.handle(), kLowerPathColumnWidth, state.dpi);
     return true;
@@ -199,11 +196,7 @@ LRESULT onStaticColour(MainWindowState& state, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onTimer(MainWindowState& state, WPARAM timer) {
-    if (timer == kUpperListTimer) {
-        state.upperList.refreshCount();
-    } else if (timer == kLowerListTimer) {
-        state.lowerList.refreshCount();
-    } else if (timer == kHeldUpdatesTimer) {
+    if (timer == kShowingTimer) {
         state.operations->showHeldWhenDue();
     }
     return 0;
@@ -239,11 +232,10 @@ LRESULT onClose(MainWindowState& state) {
 }
 
 LRESULT onRunFinished(MainWindowState& state) {
-    // The run's last words may still be held; they show before the window takes a new press.
+    // The run's last words and rows may still wait; they show before the window takes a new
+    // press.
     state.operations->showHeldNow();
     state.running = false;
-    state.upperList.refreshCount();
-    state.lowerList.refreshCount();
     if (state.closePending) {
         DestroyWindow(state.window);
     }
@@ -326,7 +318,7 @@ HWND createMainWindow(HINSTANCE instance, MainWindowHandlers handlers) {
         return nullptr;
     }
     MainWindowState& created = *stateOf(window);
-    created.operations = std::make_unique<WindowUnits>(window, kHeldUpdatesTimer);
+    created.operations = std::make_unique<WindowUnits>(window);
     if (created.handlers.onCreated) {
         created.handlers.onCreated(*created.operations);
     }

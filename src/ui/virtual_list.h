@@ -1,6 +1,9 @@
 #pragma once
 // A report-style list view whose rows the program holds (LVS_OWNERDATA): adding 100,000 rows
 // costs a vector append and one item-count update, and the control draws only what shows.
+// Appended rows reach the control's count only when the window's showing pace allows
+// (ui/showing_pace.h), never inside the call that appends them: the rename run waits for that
+// call, and setting the count can cost a frame.
 
 #include "ui/units.h"
 
@@ -16,12 +19,7 @@ namespace rr::ui {
 
 class VirtualList {
 public:
-    // `timerId` names the timer on the list's parent that brings a held-back row count up to
-    // date; the parent calls refreshCount() on it.
-    void attach(HWND list, UINT_PTR timerId) {
-        list_ = list;
-        timerId_ = timerId;
-    }
+    void attach(HWND list) { list_ = list; }
     HWND handle() const { return list_; }
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -30,6 +28,8 @@ public:
     void append(const std::vector<Row>& rows);
     void append(std::vector<Row>&& rows);
 
+    // Whether rows were appended since the control's count was last set.
+    bool countStale() const { return countStale_; }
     // Hands a held-back row count to the control.
     void refreshCount();
 
@@ -38,14 +38,10 @@ public:
 
 private:
     void updateCount();
-    void updateCountSoon();
     const std::string* cellText(int row, int column) const;
 
     HWND list_ = nullptr;
-    UINT_PTR timerId_ = 0;
     bool countStale_ = false;
-    // How long the next held-back count waits; set from what the last update cost.
-    DWORD refreshMs_ = 0;
     std::vector<Row> rows_;
 };
 

@@ -3,6 +3,7 @@
 #include "ui/main_window_state.h"
 #include "ui/tab_order.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -19,6 +20,18 @@ std::string windowText(HWND control) {
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
     int got = GetWindowTextA(control, buffer.data(), length + 1);
     return std::string(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
+// Milliseconds on the performance counter: a showing often costs less than one step of
+// GetTickCount64.
+unsigned long long nowMs() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    auto ticks = static_cast<unsigned long long>(now.QuadPart);
+    auto perSecond = static_cast<unsigned long long>(frequency.QuadPart);
+    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
 }
 
 } // namespace
@@ -48,7 +61,7 @@ void WindowUnits::onWindowThread(UnitId unit, const std::function<void(MainWindo
     auto carryOut = [this, unit, &work] {
         if (MainWindowState* state = stateOf(window_)) {
             if (held_.holdsFor(unit)) {
-                showHeld(*state);
+                placeHeld(*state);
             }
             work(*state);
         }
@@ -71,9 +84,10 @@ void WindowUnits::told(bool firstHeld, UnitId unit) {
     }
 }
 
-void WindowUnits::showHeld(MainWindowState& state) {
-    lastShown_ = GetTickCount64();
-    for (HeldUpdate& update : held_.takeAll()) {
+void WindowUnits::placeHeld(MainWindowState& state) {
+    std::vector<HeldUpdate> taken = held_.takeAll();
+    showLater(); // whatever happens below, the lists' counts get their showing
+    for (HeldUpdate& update : taken) {
         if (update.text) {
             SetWindowTextA(state.unit(update.unit), update.text->c_str());
         }
@@ -83,17 +97,27 @@ void WindowUnits::showHeld(MainWindowState& state) {
     }
 }
 
+bool WindowUnits::waitsToShow(const MainWindowState& state) const {
+    return held_.holdsAny() || state.upperList.countStale() || state.lowerList.countStale();
+}
+
+void WindowUnits::showLater() {
+    // A timer due at once still fires after the messages already waiting.
+    auto wait = static_cast<UINT>(std::max<unsigned long long>(pace_.waitAt(nowMs()), 1));
+    SetTimer(window_, kShowingTimer, wait, nullptr);
+}
+
 void WindowUnits::showHeldWhenDue() {
-    if (!held_.holdsAny()) {
-        KillTimer(window_, heldUpdatesTimer_);
+    MainWindowState* state = stateOf(window_);
+    if (state == nullptr || !waitsToShow(*state)) {
+        KillTimer(window_, kShowingTimer);
         return;
     }
-    unsigned long long since = GetTickCount64() - lastShown_;
-    if (since < kHeldUpdatesMs) {
-        SetTimer(window_, heldUpdatesTimer_, static_cast<UINT>(kHeldUpdatesMs - since), nullptr);
+    if (pace_.waitAt(nowMs()) > 0) {
+        showLater();
         return;
     }
-    KillTimer(window_, heldUpdatesTimer_);
+    KillTimer(window_, kShowingTimer);
     showHeldNow();
 }
 
@@ -102,11 +126,16 @@ void WindowUnits::showHeldNow() {
     if (state == nullptr) {
         return;
     }
+    unsigned long long start = nowMs();
     try {
-        showHeld(*state);
+        placeHeld(*state);
+        KillTimer(window_, kShowingTimer); // shown whole: nothing waits
+        state->upperList.refreshCount();
+        state->lowerList.refreshCount();
     } catch (...) {
         held_.keepFailure(std::current_exception());
     }
+    pace_.shown(start, nowMs());
 }
 
 void WindowUnits::flush() {
@@ -116,7 +145,7 @@ void WindowUnits::flush() {
     held_.rethrowFailure();
     callOnWindowThread(window_, [this] {
         if (MainWindowState* state = stateOf(window_)) {
-            showHeld(*state);
+            placeHeld(*state);
         }
     });
 }
@@ -189,6 +218,7 @@ void WindowUnits::appendRows(UnitId list, const std::vector<Row>& rows) {
     onWindowThread(list, [&](MainWindowState& s) {
         if (VirtualList* l = s.list(list)) {
             l->append(rows);
+            showLater();
         }
     });
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The unit operations of a real main window. The window's controls are only ever touched by
 // their own thread: a call from another thread is carried there with SendMessage and waits,
-// except a new text or appended rows, which are held for the window (ui/held_updates.h) and
-// reach the screen within kHeldUpdatesMs.
+// except a new text or appended rows, which are held for the window (ui/held_updates.h). What
+// waits for the window (those held updates and the lists' row counts) reaches the screen in
+// one showing, as often as the showing pace allows (ui/showing_pace.h), on one timer.
 
 #include "ui/held_updates.h"
+#include "ui/showing_pace.h"
 #include "ui/units.h"
+#include "ui/window_messages.h"
 
 #include <windows.h>
 
@@ -15,23 +18,14 @@ namespace rr::ui {
 
 struct MainWindowState;
 
-// Carries a std::function<void()>* in lParam to the window's thread.
-constexpr UINT kCallOnWindowThread = WM_APP + 1;
-// Tells the window's thread that updates are held for it.
-constexpr UINT kUpdatesHeld = WM_APP + 3;
-// Held updates reach the screen at most this often: ten times a second reads as live.
-constexpr unsigned kHeldUpdatesMs = 100;
-
 // Runs `work` on `window`'s thread from another thread and waits for it. An exception `work`
 // throws never reaches the window's thread: it is thrown again here, on the caller's.
 void callOnWindowThread(HWND window, const std::function<void()>& work);
 
 class WindowUnits : public Units {
 public:
-    // `heldUpdatesTimer` names the timer on the window that shows held updates; the window
-    // calls showHeldWhenDue() on it and on kUpdatesHeld.
-    WindowUnits(HWND window, UINT_PTR heldUpdatesTimer)
-        : window_(window), heldUpdatesTimer_(heldUpdatesTimer) {}
+    // The window calls showHeldWhenDue() on kShowingTimer and on kUpdatesHeld.
+    explicit WindowUnits(HWND window) : window_(window) {}
 
     std::string text(UnitId unit) override;
     void setText(UnitId unit, std::string_view text) override;
@@ -42,16 +36,19 @@ public:
     void appendRows(UnitId list, const std::vector<Row>& rows) override;
     void flush() override;
 
-    // On the window's thread: shows the held updates now if the last showing was at least
-    // kHeldUpdatesMs ago, else sets the timer for when it will be. A failure is kept for the
-    // thread that held them.
+    // On the window's thread: shows what waits for the window now if the pace allows, else
+    // sets the timer for when it will. A failure is kept for the thread that held the updates.
     void showHeldWhenDue();
-    // On the window's thread: shows the held updates now, keeping a failure as above.
+    // On the window's thread: shows what waits now, keeping a failure as above.
     void showHeldNow();
 
 private:
-    // Shows the held updates; throws what showing them threw.
-    void showHeld(MainWindowState& state);
+    // Puts the held texts and rows in their units; throws what that threw. The lists' row
+    // counts follow at the next showing.
+    void placeHeld(MainWindowState& state);
+    // Sets the timer for the next showing the pace allows.
+    void showLater();
+    bool waitsToShow(const MainWindowState& state) const;
     bool onOwnThread() const;
     // Runs `work` on the window's thread with the window's state, after any updates held for
     // `unit`; does nothing once the window is gone.
@@ -60,10 +57,9 @@ private:
     void told(bool firstHeld, UnitId unit);
 
     HWND window_;
-    UINT_PTR heldUpdatesTimer_;
     HeldUpdates held_;
-    // When held updates were last shown (GetTickCount64); the window's thread's alone.
-    unsigned long long lastShown_ = 0;
+    // The window's thread's alone.
+    ShowingPace pace_;
 };
 
 } // namespace rr::ui

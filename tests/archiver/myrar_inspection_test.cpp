@@ -4,7 +4,7 @@
 #include "archiver/archive_inspector.h"
 #include "platform/work_directory_win.h"
 #include "support/temp_tree_win.h"
-#include "tests/myrar/fixtures.h"
+#include "tests/support/archive_fixtures.h"
 #include "tests/support/rar_writer.h"
 
 #include <gtest/gtest.h>

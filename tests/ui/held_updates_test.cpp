@@ -1,7 +1,8 @@
 // Updates held for the window: what a worker hands over must come out whole and in order per
-// unit, and a failure on the window's side must reach the worker.
+// unit, a failure on the window's side must reach the worker, and showings keep their pace.
 
 #include "ui/held_updates.h"
+#include "ui/showing_pace.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace {
 using rr::ui::HeldUpdate;
 using rr::ui::HeldUpdates;
 using rr::ui::Row;
+using rr::ui::ShowingPace;
 using rr::ui::UnitId;
 
 std::vector<Row> rows(int first, int count) {
@@ -85,6 +87,23 @@ TEST(HeldUpdatesTest, AFailureOnTheWindowsSideIsThrownOnceToTheHolder) {
     held.keepFailure(std::make_exception_ptr(std::bad_alloc()));
     EXPECT_THROW(held.rethrowFailure(), std::bad_alloc);
     EXPECT_NO_THROW(held.rethrowFailure());
+}
+
+// The pace of showings: ten a second while they are quick, then ten times what the last one
+// cost, never slower than one a second; a wait counts from the last showing's start.
+TEST(ShowingPaceTest, WaitsTenTimesWhatTheLastShowingCostWithinItsBounds) {
+    struct {
+        unsigned long long costMs, expectedIntervalMs;
+    } cases[] = {{0, 100}, {5, 100}, {10, 100}, {25, 250}, {60, 600}, {100, 1000}, {200, 1000}};
+    for (const auto& c : cases) {
+        ShowingPace pace;
+        constexpr unsigned long long kStart = 50000;
+        pace.shown(kStart, kStart + c.costMs);
+        EXPECT_EQ(pace.waitAt(kStart + c.costMs), c.expectedIntervalMs - c.costMs) << c.costMs;
+        EXPECT_EQ(pace.waitAt(kStart + c.expectedIntervalMs - 1), 1u) << c.costMs;
+        EXPECT_EQ(pace.waitAt(kStart + c.expectedIntervalMs), 0u) << c.costMs;
+    }
+    EXPECT_EQ(ShowingPace().waitAt(100), 0u) << "the first showing waits for nothing";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the CRC32 its header stores. Entries split over volumes are joined first.
 #include "myrar/checksum/crc32.h"
 #include "myrar/unpack/unpack.h"
-#include "tests/unpack/sample_walker.h"
+#include "tests/support/sample_walker.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "myrar/format/archive_reader.h"
 #include "myrar/program/listing_lines.h"
 #include "myrar/text/text_codec.h"
-#include "tests/myrar/fixtures.h"
+#include "tests/support/archive_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // number of steps bounded by the input's size, and never read out of bounds (ASan).
 #include "myrar/crypto/rar_keys.h"
 #include "myrar/format/archive_reader.h"
-#include "tests/myrar/fixtures.h"
+#include "tests/support/archive_fixtures.h"
 
 #include <gtest/gtest.h>
 

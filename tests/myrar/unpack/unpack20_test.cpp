@@ -1,6 +1,6 @@
 // The RAR 2.0 decompressor on small hand-made streams whose output is worked out by hand.
 #include "myrar/unpack/unpack.h"
-#include "tests/unpack/bit_writer.h"
+#include "tests/support/bit_writer.h"
 
 #include <gtest/gtest.h>
 

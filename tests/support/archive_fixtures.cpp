@@ -1,6 +1,6 @@
-#include "tests/myrar/fixtures.h"
+#include "tests/support/archive_fixtures.h"
 
-#include "tests/unpack/bit_writer.h"
+#include "tests/support/bit_writer.h"
 
 #include <cstdlib>
 #include <filesystem>

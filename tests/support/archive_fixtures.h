@@ -30,7 +30,7 @@ rar_writer::Archive expandingComments(int entries);
 // The password the tool lists with, which the encrypted fixtures use.
 const std::string kToolPassword = "qk5913";
 
-// The archives whose listings are kept byte for byte under tests/myrar/golden/<name>.txt,
+// The archives whose listings are kept byte for byte under tests/myrar/program/golden/<name>.txt,
 // listed with kToolPassword from their own folder.
 struct GoldenCase {
     const char* archiveName;

@@ -6,7 +6,7 @@
 #include "myrar/program/listing_lines.h"
 #include "myrar/program/volume_number_from_name.h"
 #include "myrar/program/write_comment.h"
-#include "tests/myrar/fixtures.h"
+#include "tests/support/archive_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace {
 using fixtures::TempDir;
 using rar_writer::Format;
 
-const std::string kGoldenDir = std::string(RR_SOURCE_ROOT) + "/tests/myrar/golden/";
+const std::string kGoldenDir = std::string(RR_SOURCE_ROOT) + "/tests/myrar/program/golden/";
 const std::string kPassword = fixtures::kToolPassword;
 
 // The listing the tool asks for of a volume: with the line its end record gives.

@@ -2,7 +2,7 @@
 // the real packed comment of a sample archive.
 #include "myrar/checksum/crc32.h"
 #include "myrar/unpack/comment.h"
-#include "tests/unpack/sample_walker.h"
+#include "tests/support/sample_walker.h"
 
 #include <gtest/gtest.h>
 

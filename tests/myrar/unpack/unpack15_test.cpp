@@ -1,6 +1,6 @@
 // The RAR 1.5 decompressor on a small hand-made stream, and every decompressor on garbage.
 #include "myrar/unpack/unpack.h"
-#include "tests/unpack/bit_writer.h"
+#include "tests/support/bit_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/unpack/sample_walker.h"
+#include "tests/support/sample_walker.h"
 
 #include <cstring>
 

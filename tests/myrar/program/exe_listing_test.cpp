@@ -2,7 +2,7 @@
 // byte: code page 936 names through the Windows converters, CR LF line ends, no console
 // translation.
 #include "myrar/listing_format/listing_format.h"
-#include "tests/myrar/fixtures.h"
+#include "tests/support/archive_fixtures.h"
 
 #include <windows.h>
 
@@ -76,7 +76,8 @@ bool run(const std::string& commandLine, const std::string& dir, ProcessRun& res
 
 TEST(MyrarExe, PrintsTheGoldenListings) {
     const std::string exe = windowsPath(std::string(RR_BINARY_DIR) + "/myrar.exe");
-    const std::string golden = windowsPath(std::string(RR_SOURCE_ROOT) + "/tests/myrar/golden/");
+    const std::string golden =
+        windowsPath(std::string(RR_SOURCE_ROOT) + "/tests/myrar/program/golden/");
     fixtures::TempDir dir;
     for (const fixtures::GoldenCase& c : fixtures::goldenCases()) {
         SCOPED_TRACE(c.archiveName);
