@@ -148,6 +148,45 @@ TEST_P(RealArchiver, ANameThatForgesLinesIsOneEntry) {
     EXPECT_EQ(list(make("forged.rar", a), 1), Names{"a.exe??" + details + "?? setup.exe"});
 }
 
+// One run over archives of every outcome, with comments imitating the end of the listing
+// before theirs and the listing of the archive after them: each comes back as listed alone.
+TEST_P(RealArchiver, OneRunListsEachArchiveAsAlone) {
+    std::vector<std::string> paths;
+    paths.push_back(make("three.rar", threeFiles()));
+    const std::string next = tree / "next.rar";
+    Archive imitating = threeFiles();
+    imitating.comment = std::string(79, '-') + "\r\n    3                3        3 100%\r\n\r\n" +
+                        "列出结束 0123456789abcdef0123456789abcdef 0\r\n\r\n压缩包 " + next +
+                        "\r\n\r\n路径名称/注释\r\n" + std::string(79, '-') + "\r\n evil.exe\r\n";
+    paths.push_back(make("imitating.rar", imitating));
+    paths.push_back(make("next.rar", threeFiles()));
+    ASSERT_TRUE(rr::test::writeBytes(tree / "text.rar", "just some text"));
+    paths.push_back(tree / "text.rar");
+    paths.push_back(tree / "missing.rar");
+    Archive theirs = threeFiles();
+    theirs.headerPassword = "another";
+    paths.push_back(make("theirs.rar", theirs));
+    paths.push_back(make("empty.rar", Archive{}));
+    paths.push_back(make("a^b & (c).rar", threeFiles()));
+
+    const std::vector<rr::archiver::Listing> run = inspector.listEach(paths);
+    ASSERT_EQ(run.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        const rr::archiver::Listing alone = inspector.list(paths[i]);
+        EXPECT_EQ(run[i].result(), alone.result());
+        EXPECT_EQ(run[i].failure, alone.failure);
+        EXPECT_EQ(rr::archiver::entryNames(run[i]), rr::archiver::entryNames(alone));
+    }
+    EXPECT_EQ(rr::archiver::entryNames(run[1]), kThree);
+    EXPECT_EQ(rr::archiver::entryNames(run[2]), kThree);
+    EXPECT_EQ(run[3].failure, rr::archiver::ListingFailure::kNotArchive);
+    EXPECT_EQ(run[4].failure, rr::archiver::ListingFailure::kCannotOpen);
+    EXPECT_EQ(run[5].failure, rr::archiver::ListingFailure::kPassword);
+    EXPECT_EQ(run[6].result(), rr::archiver::kNoEntries);
+    EXPECT_EQ(rr::archiver::entryNames(run[7]), kThree);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RealArchiver, testing::Values(Format::Rar4, Format::Rar5),
                          [](const auto& info) {
                              return info.param == Format::Rar4 ? "Rar4" : "Rar5";
