@@ -7,9 +7,9 @@ namespace rr::rename {
 
 ListingAhead::ListingAhead(archiver::ArchiveLister& lister, platform::FileOperations& files,
                            std::function<bool(const std::string&)> worthListing, int listingsAtOnce,
-                           std::size_t mostPerRun)
+                           std::size_t mostPerRun, std::size_t mostEntriesWaiting)
     : lister_(lister), files_(files), worthListing_(std::move(worthListing)),
-      mostPerRun_(std::max<std::size_t>(mostPerRun, 1)) {
+      mostPerRun_(std::max<std::size_t>(mostPerRun, 1)), mostEntriesWaiting_(mostEntriesWaiting) {
     try {
         for (int i = 0; i < listingsAtOnce; ++i) {
             workers_.emplace_back([this] { work(); });
@@ -63,7 +63,10 @@ ListedAhead ListingAhead::take() {
     changed_.wait(lock, [&] { return front.done || !front.found.lookedAt; });
     Job job = std::move(front);
     jobs_.pop_front();
+    entriesWaiting_ -= job.entries;
     lock.unlock();
+    // A thread held back by the entries waiting may begin its next run.
+    changed_.notify_all();
     if (job.failure) {
         std::rethrow_exception(job.failure);
     }
@@ -98,8 +101,9 @@ void ListingAhead::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] {
-            return ending_ ||
-                   std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.started; });
+            return ending_ || (entriesWaiting_ < mostEntriesWaiting_ &&
+                               std::any_of(jobs_.begin(), jobs_.end(),
+                                           [](const Job& j) { return !j.started; }));
         });
         if (ending_) {
             return;
@@ -110,6 +114,8 @@ void ListingAhead::work() {
         lock.lock();
         for (Job* job : run) {
             job->done = true;
+            job->entries = job->found.listing ? job->found.listing->entries.size() : 0;
+            entriesWaiting_ += job->entries;
         }
         changed_.notify_all();
     }

@@ -13,6 +13,9 @@
 //   first rows appear at once; each next run lists twice as many as the one before, up to
 //   `mostPerRun`. A failure (an exception) while a run's archives are looked at has each of
 //   them listed again alone, and comes back only with the path it belongs to.
+// - Listings wait for their turn in memory: while those waiting hold more than
+//   `mostEntriesWaiting` entries, no thread begins another run. A run's own output is bounded
+//   by the archiver's cap, so what is held ahead stays bounded whatever the archives hold.
 // - A path listed ahead may also serve before its turn (a later volume of a set, asked for by
 //   the set's first volume; the file holding a taken name): only while the file still bears
 //   the stamp it was listed under.
@@ -49,12 +52,15 @@ public:
     // Archives one archiver run lists at most. Past some dozens a run costs little more than
     // reading their headers; each row listed ahead holds its listing until its turn.
     static constexpr std::size_t kMostArchivesPerRun = 64;
+    // Some 30 MiB of entries listed ahead and waiting for their turn.
+    static constexpr std::size_t kMostEntriesWaiting = 200000;
 
     // `lister` and `files` are called from this object's threads as well as from the loop's,
     // so both must allow calls at once.
     ListingAhead(archiver::ArchiveLister& lister, platform::FileOperations& files,
                  std::function<bool(const std::string&)> worthListing, int listingsAtOnce,
-                 std::size_t mostPerRun = kMostArchivesPerRun);
+                 std::size_t mostPerRun = kMostArchivesPerRun,
+                 std::size_t mostEntriesWaiting = kMostEntriesWaiting);
     ~ListingAhead();
     ListingAhead(const ListingAhead&) = delete;
     ListingAhead& operator=(const ListingAhead&) = delete;
@@ -80,6 +86,8 @@ private:
         ListedAhead found;
         bool started = false;
         bool done = false;
+        // Entries its listing holds, counted while it waits for its turn.
+        std::size_t entries = 0;
         std::exception_ptr failure;
     };
 
@@ -92,11 +100,13 @@ private:
     platform::FileOperations& files_;
     std::function<bool(const std::string&)> worthListing_;
     const std::size_t mostPerRun_;
+    const std::size_t mostEntriesWaiting_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     // Oldest first; a std::deque keeps references to its elements across pushes and pops at
     // its ends, so a worker may fill in a job while others are added and taken.
     std::deque<Job> jobs_;
+    std::size_t entriesWaiting_ = 0;
     bool ending_ = false;
     std::vector<std::thread> workers_;
 };

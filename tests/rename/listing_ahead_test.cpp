@@ -193,6 +193,39 @@ TEST_F(Ahead, RunsGrowFromOneArchiveToTheMost) {
     EXPECT_EQ(runs.sizes, (std::vector<std::size_t>{1, 2, 4, 4, 4, 4, 1}));
 }
 
+// Listings waiting for their turn hold back the next run once they hold enough entries.
+TEST_F(Ahead, ListingsWaitingHoldBackTheNextRun) {
+    class SixEntries : public rr::archiver::ArchiveLister {
+    public:
+        std::atomic<int> runs{0};
+        std::vector<Listing> listEach(const std::vector<std::string>& paths) override {
+            ++runs;
+            return std::vector<Listing>(paths.size(),
+                                        Listing::of(std::vector<rr::archiver::ListedEntry>(6)));
+        }
+    } six;
+    const auto settled = [&](int runs) {
+        for (int i = 0; i < 500 && six.runs < runs; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return six.runs.load();
+    };
+    ListingAhead ahead(six, lockedFiles, isArchive, 1, 1, 10);
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = "D:\\g\\h" + std::to_string(i) + ".rar";
+        files.addFile(path);
+        ahead.announce(path);
+    }
+    EXPECT_EQ(settled(2), 2) << "6, then 12 entries waiting: no third run";
+    EXPECT_TRUE(ahead.take().listing);
+    EXPECT_EQ(settled(3), 3) << "6 again after one was taken";
+    for (int i = 1; i < 5; ++i) {
+        ahead.take();
+    }
+    EXPECT_LE(six.runs.load(), 5);
+}
+
 TEST_F(Ahead, NoMoreListingsAtOnceThanAllowed) {
     std::atomic<int> running{0};
     std::atomic<int> most{0};
