@@ -8,7 +8,7 @@
 #include "archiver/archive_inspector.h"
 #include "archiver/deployment.h"
 #include "platform/file_io_win.h"
-#include "platform/process_start_win.h"
+#include "support/bare_starts.h"
 #include "support/host_path.h"
 #include "support/stopwatch.h"
 #include "tests/support/rar_writer.h"
@@ -65,9 +65,7 @@ void hangingArchive(const std::string& fake, const std::string& trivial,
         start = Clock::now();
         inspector.listEach(clean);
         without += secondsSince(start);
-        start = Clock::now();
-        rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
-        bare += secondsSince(start);
+        bare += bench::bareStarts(trivial);
     }
     rr::platform::removeFile(hanging[kHangAt]);
     const double budgets = 1.0 * kHangBudgetMs / 1000 * kHangRounds;
@@ -120,11 +118,7 @@ int main(int argc, char** argv) {
             listed += inspector.list(paths[i]).result() == 3 ? 1 : 0;
         }
         listing += secondsSince(start);
-        start = Clock::now();
-        for (int i = round; i < kArchives; i += 2) {
-            rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
-        }
-        bare += secondsSince(start);
+        bare += bench::bareStarts(trivial, kArchives / 2);
         start = Clock::now();
         for (std::size_t from = round * kArchives / 2; from < (round + 1) * kArchives / 2u;
              from += kPerRun) {
@@ -141,12 +135,8 @@ int main(int argc, char** argv) {
     const std::string archiver = deployment.archiverPath();
     for (int pair = 0; pair < kStartPairs; ++pair) {
         int half = pair < kStartPairs / 2 ? 0 : 1;
-        auto start = Clock::now();
-        rr::platform::runAndWait(archiver, "\"" + archiver + "\"", "");
-        myrarStarts[half] += secondsSince(start);
-        start = Clock::now();
-        rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
-        trivialStarts[half] += secondsSince(start);
+        myrarStarts[half] += bench::bareStarts(archiver);
+        trivialStarts[half] += bench::bareStarts(trivial);
     }
     for (const auto& p : paths) {
         DeleteFileA(p.c_str());

@@ -5,7 +5,7 @@
 // without handling a message, beside an idle window's meanwhile. Rounds interleave the three,
 // so a slow spell of the shared machine weighs on all alike; each round's ratios show the noise.
 
-#include "platform/process_start_win.h"
+#include "support/bare_starts.h"
 #include "support/bench_inspector.h"
 #include "support/host_path.h"
 #include "support/numbered_tree.h"
@@ -86,11 +86,7 @@ int main(int argc, char** argv) {
             totals.listedRight += inspector.list(listed).result() == 2 ? 1 : 0;
         }
         double listing = secondsSince(start);
-        start = Clock::now();
-        for (int i = 0; i < starts; ++i) {
-            rr::platform::runAndWait(trivial, "\"" + trivial + "\"", "");
-        }
-        return std::pair<double, double>(listing, secondsSince(start));
+        return std::pair<double, double>(listing, bench::bareStarts(trivial, starts));
     };
     Totals totals;
     for (int round = 0; round < kRounds; ++round) {

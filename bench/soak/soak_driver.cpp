@@ -6,9 +6,9 @@
 
 #include "bench/soak/fate_check.h"
 #include "bench/soak/soak_tree.h"
-#include "platform/process_start_win.h"
 #include "platform/unique_handle_win.h"
 #include "rename/rename_loop.h"
+#include "support/bare_starts.h"
 #include "support/host_path.h"
 #include "support/idle_window.h"
 #include "support/stopwatch.h"
@@ -298,18 +298,6 @@ int expectedLowerRows(const soak::Tree& tree) {
 constexpr int kStartsBeside = 100;
 constexpr double kStartRatioGoal = 0.2;
 
-// Seconds for `count` starts of `program`; none without one.
-double bareStarts(const std::string& program, int count) {
-    if (program.empty()) {
-        return 0;
-    }
-    auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        rr::platform::runAndWait(program, "\"" + program + "\"", "");
-    }
-    return msBetween(start, Clock::now()) / 1000;
-}
-
 struct Options {
     std::string toolExe;
     std::string out;
@@ -358,7 +346,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // Bare starts just before and just after the run, so a slow spell weighs on both.
-    double startSeconds = bareStarts(options.trivialExe, kStartsBeside / 2);
+    double startSeconds = bench::bareStarts(options.trivialExe, kStartsBeside / 2);
     Tool tool;
     if (!startTool(exe, app, tool)) {
         std::printf("the tool's window did not appear\n");
@@ -366,7 +354,7 @@ int main(int argc, char** argv) {
     }
     RunFigures run = pressAndFollow(tool, options.sampleEvery);
     closeTool(tool);
-    startSeconds += bareStarts(options.trivialExe, kStartsBeside / 2);
+    startSeconds += bench::bareStarts(options.trivialExe, kStartsBeside / 2);
 
     printSamples(run.samples);
     std::printf("run: %s after row %d in %.1f s (%.1f ms per row); upper list %ld rows, lower "

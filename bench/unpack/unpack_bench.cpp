@@ -83,20 +83,6 @@ std::int64_t bsdtarBytes(const fs::path& p) {
     return pclose(f) == 0 ? n : -1;
 }
 
-// Samples made to break readers are no measure of speed (some make readers spin).
-bool deliberatelyBroken(const std::string& name) {
-    static const char* const kMarks[] = {
-        "bad_",     "_leak",     "underflow", "overflow", "invalid",      "leftshift",
-        "loop_bug", "truncated", "too_small", "desync",   "exceeds",      "different_",
-        "noeof",    "huge",      "use_after", "unbound",  "out_of_bounds"};
-    for (const char* mark : kMarks) {
-        if (name.find(mark) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool usable(const sample_walker::Archive& a) {
     if (a.format == 0 || a.encryptedHeaders || !a.error.empty()) {
         return false;
@@ -128,7 +114,7 @@ int main(int argc, char** argv) {
     for (const auto& de : fs::directory_iterator(RR_SAMPLES_DIR)) {
         Sample s;
         s.path = de.path();
-        if (deliberatelyBroken(s.path.filename().string())) {
+        if (sample_walker::deliberatelyBroken(s.path.filename().string())) {
             continue;
         }
         s.bytes = readAll(s.path);

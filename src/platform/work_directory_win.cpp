@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace rr::platform {
@@ -101,14 +102,10 @@ std::string WorkDirectory::randomName() {
     QueryPerformanceCounter(&now);
     const std::uint64_t mixed =
         static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u ^ GetCurrentProcessId();
-    constexpr char kHexDigits[] = "0123456789abcdef";
-    std::string name = kPrefix;
-    for (std::size_t i = 0; i < kRandomBytes; ++i) {
-        const auto b = static_cast<std::uint8_t>(mixed >> (8 * i));
-        name += kHexDigits[b >> 4];
-        name += kHexDigits[b & 0xF];
-    }
-    return name;
+    static_assert(kRandomBytes == sizeof(mixed));
+    char digits[2 * kRandomBytes + 1] = {};
+    std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(mixed));
+    return kPrefix + std::string(digits);
 }
 
 WorkDirectory::WorkDirectory(const std::string& parent, const NameSource& names) {

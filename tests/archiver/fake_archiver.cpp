@@ -11,6 +11,8 @@
 // limits of its job refused. "cw" writes the archive argument into the comment file (nothing
 // when the archive's name holds "nocomment").
 
+#include "myrar/listing_format/listing_format.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -193,7 +195,10 @@ int listing(const std::vector<std::string>& archives, const std::string& passwor
     for (const std::string& archive : archives) {
         const int code = listOne(archive, passwordSwitch);
         if (!endKey.empty()) {
-            std::fputs(("\r\n列出结束 " + endKey + " " + std::to_string(code) + "\r\n").c_str(),
+            namespace format = myrar::listing_format;
+            std::fputs((format::endLineOpening(endKey) + std::to_string(code) +
+                        std::string(format::kLineEnd))
+                           .c_str(),
                        stdout);
         }
         std::fflush(stdout);

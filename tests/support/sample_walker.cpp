@@ -269,4 +269,17 @@ Archive walk(const std::vector<std::uint8_t>& file) {
     return a;
 }
 
+bool deliberatelyBroken(const std::string& fileName) {
+    static const char* const kMarks[] = {
+        "bad_",     "_leak",     "underflow", "overflow", "invalid",      "leftshift",
+        "loop_bug", "truncated", "too_small", "desync",   "exceeds",      "different_",
+        "noeof",    "huge",      "use_after", "unbound",  "out_of_bounds"};
+    for (const char* mark : kMarks) {
+        if (fileName.find(mark) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace sample_walker

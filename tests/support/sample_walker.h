@@ -49,4 +49,8 @@ struct Archive {
 
 Archive walk(const std::vector<std::uint8_t>& file);
 
+// Whether the sample file's name marks it as made to break readers: such a sample must fail
+// cleanly (or decode), never crash or hang, and is no measure of speed (some make readers spin).
+bool deliberatelyBroken(const std::string& fileName);
+
 } // namespace sample_walker

@@ -129,20 +129,6 @@ bool samplesPresent() {
     return fs::is_directory(RR_SAMPLES_DIR);
 }
 
-// Samples made to break readers: they must fail cleanly (or decode), never crash or hang.
-bool deliberatelyBroken(const std::string& name) {
-    static const char* const kMarks[] = {
-        "bad_",     "_leak",     "underflow", "overflow", "invalid",      "leftshift",
-        "loop_bug", "truncated", "too_small", "desync",   "exceeds",      "different_",
-        "noeof",    "huge",      "use_after", "unbound",  "out_of_bounds"};
-    for (const char* mark : kMarks) {
-        if (name.find(mark) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The families whose decompressor is in this build. The others report Unsupported.
 bool implemented(int version) {
     Family f = familyOf(version);
@@ -173,7 +159,7 @@ TEST(SampleOracle, UnpacksEntriesToTheirStoredCrc) {
                         .count();
         // A guard against endless decoding, loose enough for a loaded machine under ASan.
         EXPECT_LT(ms, 120000) << p << " took too long";
-        bool broken = deliberatelyBroken(p.filename().string());
+        bool broken = sample_walker::deliberatelyBroken(p.filename().string());
         for (const EntryResult& r : results) {
             std::printf("%-52s v%-2d %-11s %s\n", r.archive.c_str(), r.version, r.outcome.c_str(),
                         r.entry.c_str());
